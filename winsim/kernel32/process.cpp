@@ -1,0 +1,175 @@
+// Child processes: the command line is split by the Windows rules and started
+// with posix_spawn; the process handle is signalled when the child exits.
+#include "kernel_object.h"
+#include "utf.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace winsim {
+namespace {
+
+class Process : public Waitable {
+public:
+    explicit Process(pid_t pid) : pid_(pid) {}
+    bool tryTake(bool&) override { return exited_; }
+    void untake() override {}
+
+    // A reaper thread collects the exit status, so waits need no polling.
+    void watch(const std::shared_ptr<Process>& self) {
+        std::thread([self] {
+            int status = 0;
+            while (waitpid(self->pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            DWORD code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
+                                           : static_cast<DWORD>(0xC0000000u | WTERMSIG(status));
+            {
+                std::lock_guard<std::mutex> guard(waitLock());
+                self->exitCode_ = code;
+                self->exited_ = true;
+            }
+            notifyWaiters();
+        }).detach();
+    }
+    DWORD exitCode() {
+        std::lock_guard<std::mutex> guard(waitLock());
+        return exited_ ? exitCode_ : STILL_ACTIVE;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    const pid_t pid_;
+    bool exited_ = false; // guarded by waitLock()
+    DWORD exitCode_ = STILL_ACTIVE;
+};
+
+// The command-line rules of the C run time: white space separates arguments,
+// quotes group, backslashes escape quotes only in front of them.
+std::vector<std::u16string> splitCommandLine(const std::u16string& line) {
+    std::vector<std::u16string> arguments;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::u16string argument;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
+            size_t backslashes = 0;
+            while (i < line.size() && line[i] == u'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < line.size() && line[i] == u'"') {
+                argument.append(backslashes / 2, u'\\');
+                if (backslashes % 2 == 1) {
+                    argument += u'"';
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                argument.append(backslashes, u'\\');
+                if (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t')))
+                    argument += line[i++];
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+} // namespace
+} // namespace winsim
+
+extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                                      LPPROCESS_INFORMATION lpProcessInformation) {
+    if (lpCommandLine == nullptr || lpProcessInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto words = winsim::splitCommandLine(lpCommandLine);
+    if (words.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::string> arguments;
+    for (const auto& word : words)
+        arguments.push_back(winsim::toUtf8(word));
+    std::string program = lpApplicationName ? winsim::toUtf8(lpApplicationName) : arguments[0];
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (result != 0) {
+        SetLastError(result == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    auto process = std::make_shared<winsim::Process>(pid);
+    process->watch(process);
+    lpProcessInformation->hProcess = winsim::insertHandle(process);
+    // No separate thread object for the child's first thread: hThread is an
+    // event that is already set, which closes like any handle.
+    lpProcessInformation->hThread = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    lpProcessInformation->dwProcessId = static_cast<DWORD>(pid);
+    lpProcessInformation->dwThreadId = static_cast<DWORD>(pid);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    auto process = winsim::lookupHandleAs<winsim::Process>(hProcess);
+    if (!process || lpExitCode == nullptr) {
+        SetLastError(process ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *lpExitCode = process->exitCode();
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT) {
+    auto process = winsim::lookupHandleAs<winsim::Process>(hProcess);
+    if (!process) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    kill(process->pid(), SIGKILL);
+    return TRUE;
+}
+
+extern "C" DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+    if (hModule != nullptr) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return 0;
+    }
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length < 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    std::u16string wide = winsim::fromUtf8(std::string(path, static_cast<size_t>(length)));
+    if (nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (wide.size() >= nSize) {
+        std::copy(wide.begin(), wide.begin() + (nSize - 1), lpFilename);
+        lpFilename[nSize - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::copy(wide.begin(), wide.end(), lpFilename);
+    lpFilename[wide.size()] = 0;
+    return static_cast<DWORD>(wide.size());
+}

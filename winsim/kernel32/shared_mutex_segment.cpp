@@ -1,0 +1,159 @@
+#include "shared_mutex_segment.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace winsim {
+
+namespace {
+constexpr uint32_t kMagic = 0x574d5458; // "WMTX"
+constexpr int kMaxHolders = 256;
+} // namespace
+
+// Which processes hold a handle to the mutex: the segment is removed when the
+// last one closes, and holders that died are dropped when the list is read.
+struct SharedMutexSegment::Layout {
+    uint32_t magic;
+    uint32_t nameLength;
+    char16_t name[MAX_PATH + 1];
+    int32_t holders[kMaxHolders];
+    pthread_mutex_t mutex;
+};
+
+namespace {
+
+// Serialises creation and removal of segments between processes.
+class RegistryLock {
+public:
+    RegistryLock() {
+        char path[64];
+        std::snprintf(path, sizeof path, "/dev/shm/winsim-%u.lock", static_cast<unsigned>(getuid()));
+        fd_ = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~RegistryLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+uint64_t fnv1a(const std::u16string& text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (char16_t c : text) {
+        hash = (hash ^ (c & 0xff)) * 1099511628211ull;
+        hash = (hash ^ (c >> 8)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+void initialiseMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+} // namespace
+
+std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const ObjectName& name, bool& existed,
+                                                                     DWORD& error) {
+    char path[96];
+    std::snprintf(path, sizeof path, "/winsim-%u-%c-%016llx", static_cast<unsigned>(getuid()),
+                  name.global ? 'G' : 'L', static_cast<unsigned long long>(fnv1a(name.name)));
+    RegistryLock registry;
+    if (!registry.held()) {
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    int fd = shm_open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    existed = fd < 0 && errno == EEXIST;
+    if (existed)
+        fd = shm_open(path, O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    if (!existed && ftruncate(fd, sizeof(Layout)) != 0) {
+        close(fd);
+        shm_unlink(path);
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    void* memory = mmap(nullptr, sizeof(Layout), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (memory == MAP_FAILED) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    auto* layout = static_cast<Layout*>(memory);
+    if (!existed) {
+        std::memset(layout, 0, sizeof(Layout));
+        layout->nameLength = static_cast<uint32_t>(name.name.size());
+        std::memcpy(layout->name, name.name.data(), name.name.size() * sizeof(char16_t));
+        initialiseMutex(&layout->mutex);
+        layout->magic = kMagic;
+    } else if (layout->magic != kMagic || layout->nameLength != name.name.size() ||
+               std::memcmp(layout->name, name.name.data(), name.name.size() * sizeof(char16_t)) != 0) {
+        munmap(memory, sizeof(Layout));
+        error = ERROR_INVALID_HANDLE; // another object already carries a name of this hash
+        return nullptr;
+    }
+    int freeSlot = -1;
+    for (int i = 0; i < kMaxHolders; ++i) {
+        if (layout->holders[i] != 0 && !processAlive(layout->holders[i]))
+            layout->holders[i] = 0;
+        if (layout->holders[i] == 0 && freeSlot < 0)
+            freeSlot = i;
+    }
+    if (freeSlot < 0) {
+        munmap(memory, sizeof(Layout));
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    layout->holders[freeSlot] = static_cast<int32_t>(getpid());
+    return std::shared_ptr<SharedMutexSegment>(new SharedMutexSegment(layout, path));
+}
+
+pthread_mutex_t* SharedMutexSegment::mutex() { return &layout_->mutex; }
+
+SharedMutexSegment::~SharedMutexSegment() {
+    RegistryLock registry;
+    bool anyHolder = false;
+    const int32_t self = static_cast<int32_t>(getpid());
+    for (int i = 0; i < kMaxHolders; ++i) {
+        if (layout_->holders[i] == self)
+            layout_->holders[i] = 0;
+        else if (layout_->holders[i] != 0 && processAlive(layout_->holders[i]))
+            anyHolder = true;
+    }
+    if (!anyHolder)
+        shm_unlink(path_.c_str());
+    // A thread of this process that still owns the mutex links it into its
+    // robust list; the mapping must stay valid until that thread lets go or ends.
+    if (layout_->mutex.__data.__lock == 0)
+        munmap(layout_, sizeof(Layout));
+}
+
+} // namespace winsim

@@ -1,0 +1,16 @@
+#include "testing.h"
+
+#include "kernel32/kernel_object.h"
+#include "winspool/spooler.h"
+
+namespace winsim::testing {
+
+std::size_t openHandleCount() { return winsim::openHandleCount(); }
+
+void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
+    winsim::addPrintQueue(name, portName);
+}
+
+void resetMachine() { winsim::removeAllPrintQueues(); }
+
+} // namespace winsim::testing

@@ -1,0 +1,178 @@
+// The fourteen exported functions: validation, lookup and dispatch to the
+// handle's transport.
+#include "handle_list.h"
+#include "open_port.h"
+#include "port_lock.h"
+#include "transport.h"
+#include "write_preamble.h"
+
+#include <wirelane.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool validVersion(uint32_t version) { return version <= 2; }
+
+// A wide copy of a narrow argument in the ANSI code page, with room to spare.
+LPWSTR toWide(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, nullptr, 0);
+    auto* wide = static_cast<LPWSTR>(std::calloc(static_cast<size_t>(length) + 8, sizeof(WCHAR)));
+    if (wide != nullptr && length > 0)
+        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, wide, length);
+    return wide;
+}
+
+using StatusOperation = int (*)(PortHandle*, ParsedStatus*);
+
+int32_t runStatusOperation(void* port, StatusOperation TransportOperations::*operation, void* status,
+                           uint32_t version) {
+    ParsedStatus local;
+    std::memset(&local, 0, sizeof(local));
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    const int result = (transportOperations(handle->portType).*operation)(handle, &local);
+    if (result != 0)
+        convertParsedStatus(version, local, status);
+    return result;
+}
+
+int32_t runVersionedStatusOperation(void* port, StatusOperation TransportOperations::*operation, void* status,
+                                    uint32_t version) {
+    if (!validVersion(version))
+        return 0;
+    return runStatusOperation(port, operation, status, version);
+}
+
+// Sends what is left of the handle's preamble. Returns 0 on failure, 1 when
+// the caller's data may follow in this call, 2 when the preamble is still
+// not complete and the caller must call again.
+int sendPreamble(PortHandle* handle, uint32_t* bytesWritten) {
+    if (handle->preambleLength == 0) {
+        handle->preambleLength = buildWritePreamble(&handle->preamble);
+        if (handle->preambleLength == 0)
+            return 0;
+    }
+    const int result = transportOperations(handle->portType)
+                           .write(handle, handle->preamble + handle->preambleOffset,
+                                  handle->preambleLength - handle->preambleOffset, bytesWritten);
+    if (result == 0) {
+        *bytesWritten = 0;
+        return 0;
+    }
+    handle->preambleOffset += *bytesWritten;
+    if (handle->preambleOffset < handle->preambleLength) {
+        *bytesWritten = 0;
+        return 2;
+    }
+    handle->preambleSent = 1;
+    return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+WirelanePort WIRELANE_CALL OpenPortW(const WirelaneChar* portName, const WirelaneChar* portSettings,
+                                     uint32_t timeoutMs) {
+    return openPort(reinterpret_cast<LPCWSTR>(portName), reinterpret_cast<LPCWSTR>(portSettings), timeoutMs);
+}
+
+WirelanePort WIRELANE_CALL OpenPortA(const char* portName, const char* portSettings, uint32_t timeoutMs) {
+    if (portName == nullptr || portSettings == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    LPWSTR wideName = toWide(portName);
+    if (wideName == nullptr)
+        return nullptr;
+    LPWSTR wideSettings = toWide(portSettings);
+    if (wideSettings == nullptr) {
+        std::free(wideName);
+        return nullptr;
+    }
+    WirelanePort port = openPort(wideName, wideSettings, timeoutMs);
+    const DWORD error = GetLastError();
+    std::free(wideName);
+    std::free(wideSettings);
+    SetLastError(error);
+    return port;
+}
+
+WirelanePort WIRELANE_CALL OpenPort(const char* portName, const char* portSettings, uint32_t timeoutMs) {
+    return OpenPortA(portName, portSettings, timeoutMs);
+}
+
+int32_t WIRELANE_CALL ClosePort(WirelanePort port) {
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    const int result = transportOperations(handle->portType).close(handle);
+    unregisterHandle(handle);
+    releasePortLock(handle->portLock);
+    std::free(handle->preamble);
+    std::free(handle);
+    return result;
+}
+
+int32_t WIRELANE_CALL ReadPort(WirelanePort port, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    return transportOperations(handle->portType).read(handle, buffer, bytesWanted, bytesRead);
+}
+
+int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    if (handle->noPreamble != 1 && handle->preambleSent != 1) {
+        const int preamble = sendPreamble(handle, bytesWritten);
+        if (preamble != 1)
+            return preamble == 0 ? 0 : 1;
+    }
+    return transportOperations(handle->portType).write(handle, bytes, count, bytesWritten);
+}
+
+int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV0* status) {
+    return runStatusOperation(port, &TransportOperations::getParsedStatus, status, 0);
+}
+
+int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status, uint32_t version) {
+    return runVersionedStatusOperation(port, &TransportOperations::getParsedStatus, status, version);
+}
+
+int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* online) {
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    return transportOperations(handle->portType).getOnlineStatus(handle, online);
+}
+
+int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
+    return runStatusOperation(port, &TransportOperations::beginCheckedBlock, status, 0);
+}
+
+int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort port, void* status, uint32_t version) {
+    return runVersionedStatusOperation(port, &TransportOperations::beginCheckedBlock, status, version);
+}
+
+int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
+    return runStatusOperation(port, &TransportOperations::endCheckedBlock, status, 0);
+}
+
+int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* status, uint32_t version) {
+    return runVersionedStatusOperation(port, &TransportOperations::endCheckedBlock, status, version);
+}
+
+int32_t WIRELANE_CALL ResetDevice(WirelanePort port) {
+    PortHandle* handle = findHandle(port);
+    if (handle == nullptr)
+        return 0;
+    const TransportOperations& operations = transportOperations(handle->portType);
+    return operations.resetDevice == nullptr ? 0 : operations.resetDevice(handle);
+}
+
+} // extern "C"

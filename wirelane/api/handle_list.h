@@ -1,0 +1,14 @@
+// The process's list of open port handles, guarded by a named mutex.
+#pragma once
+
+#include "port_handle.h"
+
+// Creates the list's lock; false when the library cannot work.
+bool createHandleListLock();
+void closeHandleListLock();
+
+// Each returns false when the lock could not be owned normally.
+bool registerHandle(PortHandle* handle);
+bool unregisterHandle(PortHandle* handle);
+// The handle when it is open in this process, else null.
+PortHandle* findHandle(const void* handle);

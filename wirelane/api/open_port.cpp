@@ -1,0 +1,104 @@
+#include "open_port.h"
+
+#include "handle_list.h"
+#include "port_lock.h"
+#include "port_names.h"
+#include "transport.h"
+
+#include <winspool.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The printer-class open for a print queue: the queue's port (which must be a
+// USB port) is what gets locked and opened.
+PortHandle* openQueuePort(LPCWSTR queueName, LPCWSTR settings, PortHandle* handle, DWORD timeoutMs,
+                          DWORD* lockFailureCode) {
+    HANDLE queue = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(queueName), &queue, nullptr))
+        return nullptr;
+    PortHandle* opened = nullptr;
+    DWORD needed = 0;
+    GetPrinterW(queue, 5, nullptr, 0, &needed);
+    auto* info = needed > 0 ? static_cast<BYTE*>(std::calloc(1, needed + 8)) : nullptr;
+    if (info != nullptr && GetPrinterW(queue, 5, info, needed, &needed)) {
+        LPCWSTR port = reinterpret_cast<PRINTER_INFO_5W*>(info)->pPortName;
+        if (port != nullptr && hasPrefixIgnoringCase(port, TEXT("USB")) &&
+            acquirePortLock(port, &handle->portLock, timeoutMs, lockFailureCode))
+            opened = USBPrinterClassOpenPort(port, settings, handle, timeoutMs);
+    }
+    std::free(info);
+    ClosePrinter(queue);
+    return opened;
+}
+
+PortHandle* openTransport(const PortNameRule& rule, LPCWSTR portName, LPCWSTR settings, PortHandle* handle,
+                          DWORD timeoutMs, DWORD* lockFailureCode) {
+    switch (rule.lock) {
+    case LockRule::QueuePortName:
+        return openQueuePort(portName + prefixLength(rule), settings, handle, timeoutMs, lockFailureCode);
+    case LockRule::WholeName:
+    case LockRule::AfterPrefix: {
+        LPCWSTR lockNamePart = rule.lock == LockRule::WholeName ? portName : portName + prefixLength(rule);
+        if (!acquirePortLock(lockNamePart, &handle->portLock, timeoutMs, lockFailureCode))
+            return nullptr;
+        break;
+    }
+    case LockRule::None:
+        break;
+    }
+    switch (rule.portType) {
+    case PortTypeSerial:
+        return serialOpen(portName, settings, handle, timeoutMs);
+    case PortTypeParallel:
+        return parallelOpen(portName, handle, timeoutMs);
+    case PortTypeUsbPrinterClass:
+        return USBPrinterClassOpenPort(portName, settings, handle, timeoutMs);
+    case PortTypeUsbVendor:
+        return usbVendorOpen(portName, handle, timeoutMs, lockFailureCode);
+    case PortTypeTcp:
+        return tcpOpen(portName, settings, handle, timeoutMs);
+    default:
+        return externalOpen(settings, portName, handle, timeoutMs);
+    }
+}
+
+} // namespace
+
+PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
+    // Both strings are required; refusing them here keeps every later step
+    // free of null checks and allocates nothing.
+    if (portName == nullptr || settings == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* handle = static_cast<PortHandle*>(std::calloc(1, sizeof(PortHandle)));
+    if (handle == nullptr)
+        return nullptr;
+    if (settings[0] != 0 && hasNoPreambleFlag(settings))
+        handle->noPreamble = 1;
+
+    const PortNameRule& rule = choosePortNameRule(portName);
+    handle->portType = rule.portType;
+    DWORD lockFailureCode = 0;
+    if (openTransport(rule, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
+        if (handle->portLock != nullptr) {
+            // Keep the failing call's error across the lock's release.
+            const DWORD error = GetLastError();
+            releasePortLock(handle->portLock);
+            SetLastError(error);
+        } else {
+            SetLastError(lockFailureCode);
+        }
+        std::free(handle);
+        return nullptr;
+    }
+    if (!registerHandle(handle)) {
+        transportOperations(handle->portType).close(handle);
+        releasePortLock(handle->portLock);
+        std::free(handle);
+        return nullptr;
+    }
+    return handle;
+}

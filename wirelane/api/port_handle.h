@@ -1,0 +1,28 @@
+// The record behind a port handle, and the transports it can be served by.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+enum PortType : int32_t {
+    PortTypeSerial = 0,
+    PortTypeParallel = 1,
+    PortTypeUsbPrinterClass = 2,
+    PortTypeUsbVendor = 3,
+    PortTypeTcp = 4,
+    PortTypeExternal = 5,
+};
+
+constexpr int32_t kPortTypeCount = 6;
+
+struct PortHandle {
+    HANDLE portLock;         // the port lock, owned by the opening thread; null when none
+    int32_t portType;        // a PortType
+    void* transportContext;  // the transport's own record
+    int32_t noPreamble;      // 1: never send the write preamble
+    int32_t preambleSent;    // 1 once the whole preamble went out
+    uint8_t* preamble;       // C heap, built on the first write
+    uint32_t preambleLength; // 0 until built
+    uint32_t preambleOffset; // preamble bytes already written
+};

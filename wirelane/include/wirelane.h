@@ -1,0 +1,140 @@
+/*
+ * Wirelane: one small C interface to receipt and slip printers on serial,
+ * parallel, USB, network and plug-in ports.
+ *
+ * Every function returns 1 for success and 0 for failure, except the opens,
+ * which return a handle or NULL. After a failed open, the last-error value
+ * tells why (183, ERROR_ALREADY_EXISTS: the port is in use elsewhere).
+ */
+#ifndef WIRELANE_H
+#define WIRELANE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#include <wchar.h>
+#define WIRELANE_CALL __stdcall
+typedef wchar_t WirelaneChar; /* UTF-16 */
+#else
+#define WIRELANE_CALL
+#ifdef __cplusplus
+typedef char16_t WirelaneChar; /* UTF-16 */
+#else
+#include <uchar.h>
+typedef char16_t WirelaneChar; /* UTF-16 */
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An open port; opaque to callers. */
+typedef void* WirelanePort;
+
+/* Status as version 0 (12 bytes). Flags are 0 or 1. */
+typedef struct ParsedStatusV0 {
+    uint32_t coverOpen;
+    uint32_t offline;
+    uint32_t receiptPaperEmpty;
+} ParsedStatusV0;
+
+/* Status as version 1 (172 bytes). */
+typedef struct ParsedStatusV1 {
+    uint32_t coverOpen;
+    uint32_t offline;
+    uint32_t compulsionSwitch;
+    uint32_t overTemp;
+    uint32_t unrecoverableError;
+    uint32_t cutterError;
+    uint32_t mechError;
+    uint32_t receiveBufferOverflow;
+    uint32_t pageModeCmdError;
+    uint32_t blackMarkError;
+    uint32_t presenterPaperJamError;
+    uint32_t headUpError;
+    uint32_t receiptBlackMarkDetection;
+    uint32_t receiptPaperEmpty;
+    uint32_t receiptPaperNearEmptyInner;
+    uint32_t receiptPaperNearEmptyOuter;
+    uint32_t presenterPaperPresent;
+    uint32_t peelerPaperPresent;
+    uint32_t stackerFull;
+    uint32_t slipTOF;
+    uint32_t slipCOF;
+    uint32_t slipBOF;
+    uint32_t validationPaperPresent;
+    uint32_t slipPaperPresent;
+    uint32_t etbAvailable;
+    uint8_t etbCounter;
+    uint8_t presenterState;
+    uint8_t reserved[2];
+    uint32_t rawLength;
+    uint8_t raw[64];
+} ParsedStatusV1;
+
+/* Status as version 2 (180 bytes): every flag, the ETB counter and the raw reply. */
+typedef struct ParsedStatusV2 {
+    uint32_t coverOpen;
+    uint32_t offline;
+    uint32_t compulsionSwitch;
+    uint32_t overTemp;
+    uint32_t unrecoverableError;
+    uint32_t cutterError;
+    uint32_t mechError;
+    uint32_t headThermistorError;
+    uint32_t receiveBufferOverflow;
+    uint32_t pageModeCmdError;
+    uint32_t blackMarkError;
+    uint32_t presenterPaperJamError;
+    uint32_t headUpError;
+    uint32_t voltageError;
+    uint32_t receiptBlackMarkDetection;
+    uint32_t receiptPaperEmpty;
+    uint32_t receiptPaperNearEmptyInner;
+    uint32_t receiptPaperNearEmptyOuter;
+    uint32_t presenterPaperPresent;
+    uint32_t peelerPaperPresent;
+    uint32_t stackerFull;
+    uint32_t slipTOF;
+    uint32_t slipCOF;
+    uint32_t slipBOF;
+    uint32_t validationPaperPresent;
+    uint32_t slipPaperPresent;
+    uint32_t etbAvailable;
+    uint8_t etbCounter;     /* ETB bytes the printer processed, 0-31 */
+    uint8_t presenterState; /* 0-7 */
+    uint8_t reserved[2];
+    uint32_t rawLength;     /* valid bytes in raw */
+    uint8_t raw[64];        /* the last status reply read */
+} ParsedStatusV2;
+
+/* Opens a port by name ("COM1", "TCP:192.168.1.50", "USBPRN:Receipt", ...).
+ * settings is the transport's settings string (may be empty, never NULL);
+ * timeoutMs bounds the wait for the port and every later I/O. */
+WirelanePort WIRELANE_CALL OpenPortW(const WirelaneChar* portName, const WirelaneChar* portSettings,
+                                     uint32_t timeoutMs);
+/* As OpenPortW, with names in the ANSI code page. OpenPort is the same entry. */
+WirelanePort WIRELANE_CALL OpenPortA(const char* portName, const char* portSettings, uint32_t timeoutMs);
+WirelanePort WIRELANE_CALL OpenPort(const char* portName, const char* portSettings, uint32_t timeoutMs);
+int32_t WIRELANE_CALL ClosePort(WirelanePort port);
+int32_t WIRELANE_CALL ReadPort(WirelanePort port, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead);
+/* May write fewer bytes than asked (even 0); write the rest with later calls. */
+int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* bytes, uint32_t count, uint32_t* bytesWritten);
+int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV0* status);
+/* version 0, 1 or 2 picks the record status points to. */
+int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status, uint32_t version);
+int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* online);
+/* Checked block: success with offline = 0 from the end means the printer
+ * confirmed it processed everything written since the begin. */
+int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV0* status);
+int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort port, void* status, uint32_t version);
+int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV0* status);
+int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* status, uint32_t version);
+int32_t WIRELANE_CALL ResetDevice(WirelanePort port);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WIRELANE_H */
