@@ -1,0 +1,316 @@
+#include "scripted_transport.h"
+
+#include <wirelane.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const WirelaneChar* w(const std::u16string& text) { return reinterpret_cast<const WirelaneChar*>(text.c_str()); }
+
+class Exports : public testing::Test {
+protected:
+    void SetUp() override { scripted().clear(); }
+
+    WirelanePort open(const char* name, const char* settings = "", uint32_t timeout = 100) {
+        const std::u16string wideName = wide(name), wideSettings = wide(settings);
+        return OpenPortW(w(wideName), w(wideSettings), timeout);
+    }
+};
+
+// Runs a function on a thread of its own and waits for it.
+void onOtherThread(std::function<void()> body) {
+    struct Call {
+        static DWORD WINAPI run(LPVOID parameter) {
+            (*static_cast<std::function<void()>*>(parameter))();
+            return 0;
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, Call::run, &body, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+}
+
+// Calls every export that takes a handle; true when all of them returned 0.
+bool everyCallFails(WirelanePort port) {
+    uint8_t record[200];
+    uint32_t count = 7;
+    uint32_t online = 7;
+    const int results[] = {
+        ReadPort(port, record, 10, &count),
+        WritePort(port, "x", 1, &count),
+        GetParsedStatus(port, reinterpret_cast<ParsedStatusV0*>(record)),
+        GetParsedStatusEx(port, record, 2),
+        GetOnlineStatus(port, &online),
+        BeginCheckedBlock(port, reinterpret_cast<ParsedStatusV0*>(record)),
+        BeginCheckedBlockEx(port, record, 1),
+        EndCheckedBlock(port, reinterpret_cast<ParsedStatusV0*>(record)),
+        EndCheckedBlockEx(port, record, 0),
+        ResetDevice(port),
+        ClosePort(port),
+    };
+    for (int result : results)
+        if (result != 0)
+            return false;
+    return count == 7 && online == 7;
+}
+
+TEST_F(Exports, UnknownHandlesFailWithoutReachingATransport) {
+    int notAHandle = 0;
+    WirelanePort closed = open("COM3");
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(ClosePort(closed), 1);
+    const int callsBefore = scripted().operationCalls;
+    EXPECT_TRUE(everyCallFails(nullptr));
+    EXPECT_TRUE(everyCallFails(&notAHandle));
+    EXPECT_TRUE(everyCallFails(closed));
+    EXPECT_EQ(scripted().operationCalls, callsBefore);
+    EXPECT_EQ(scripted().closes, 1);
+}
+
+TEST_F(Exports, StatusVersionsAndFailures) {
+    WirelanePort port = open("LPT1");
+    ASSERT_NE(port, nullptr);
+    scripted().statusToReport.coverOpen = 1;
+    scripted().statusToReport.receiptPaperEmpty = 1;
+    scripted().statusToReport.cutterError = 1;
+    scripted().statusToReport.rawLength = 2;
+    scripted().statusToReport.raw[0] = 0x12;
+    scripted().statusToReport.raw[1] = 0x34;
+
+    // Version 3 is refused before the transport is asked.
+    uint8_t record[200];
+    std::memset(record, 0xAB, sizeof record);
+    const int calls = scripted().operationCalls;
+    EXPECT_EQ(GetParsedStatusEx(port, record, 3), 0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, record, 3), 0);
+    EXPECT_EQ(EndCheckedBlockEx(port, record, 0xFFFFFFFF), 0);
+    EXPECT_EQ(scripted().operationCalls, calls);
+    for (uint8_t byte : record)
+        ASSERT_EQ(byte, 0xAB);
+
+    // Version 0 of the Ex call writes the same 12 bytes as the plain call.
+    uint8_t plain[16], versioned[16];
+    std::memset(plain, 0xEE, sizeof plain);
+    std::memset(versioned, 0xEE, sizeof versioned);
+    EXPECT_EQ(GetParsedStatus(port, reinterpret_cast<ParsedStatusV0*>(plain)), 1);
+    EXPECT_EQ(GetParsedStatusEx(port, versioned, 0), 1);
+    EXPECT_EQ(std::memcmp(plain, versioned, sizeof plain), 0);
+    EXPECT_EQ(reinterpret_cast<ParsedStatusV0*>(plain)->coverOpen, 1u);
+    EXPECT_EQ(plain[12], 0xEE);
+
+    ParsedStatusV2 full;
+    EXPECT_EQ(EndCheckedBlockEx(port, &full, 2), 1);
+    EXPECT_EQ(std::memcmp(&full, &scripted().statusToReport, sizeof full), 0);
+
+    // A failing operation leaves the caller's record exactly as it was.
+    scripted().statusResult = 0;
+    using StatusCall = std::function<int32_t(void*)>;
+    const StatusCall calls0[] = {
+        [&](void* r) { return GetParsedStatus(port, static_cast<ParsedStatusV0*>(r)); },
+        [&](void* r) { return GetParsedStatusEx(port, r, 2); },
+        [&](void* r) { return BeginCheckedBlock(port, static_cast<ParsedStatusV0*>(r)); },
+        [&](void* r) { return BeginCheckedBlockEx(port, r, 1); },
+        [&](void* r) { return EndCheckedBlock(port, static_cast<ParsedStatusV0*>(r)); },
+        [&](void* r) { return EndCheckedBlockEx(port, r, 2); },
+    };
+    for (const StatusCall& call : calls0) {
+        std::memset(record, 0x5A, sizeof record);
+        EXPECT_EQ(call(record), 0);
+        for (uint8_t byte : record)
+            ASSERT_EQ(byte, 0x5A);
+    }
+    EXPECT_EQ(ClosePort(port), 1);
+}
+
+TEST_F(Exports, PreambleGoesFirstOnceAndAcrossShortWrites) {
+    WirelanePort port = open("COM4", "9600,n,8,1,n");
+    ASSERT_NE(port, nullptr);
+    scripted().writeLimit = 5;
+    std::vector<uint8_t> sent;
+    uint32_t written = 99;
+    int callsUntilData = 0;
+    do {
+        ASSERT_EQ(WritePort(port, "HELLO", 5, &written), 1);
+        ++callsUntilData;
+        ASSERT_LE(callsUntilData, 100);
+    } while (written == 0);
+    EXPECT_EQ(written, 5u);
+    for (const auto& chunk : scripted().writes)
+        sent.insert(sent.end(), chunk.begin(), chunk.end());
+    ASSERT_GE(sent.size(), 13u);
+    const size_t preambleLength = sent.size() - 5;
+    EXPECT_EQ(sent[0], 0x1B);
+    EXPECT_EQ(sent[1], 0x1D);
+    EXPECT_EQ(sent[2], 0x21);
+    EXPECT_EQ(preambleLength, 8u + (sent[4] + sent[5] + sent[6]) % 256u);
+    EXPECT_EQ(std::string(sent.end() - 5, sent.end()), "HELLO");
+    // Each call before the data reported nothing of the caller's written.
+    EXPECT_EQ(static_cast<size_t>(callsUntilData), (preambleLength + 4) / 5);
+
+    // Later writes carry only data.
+    scripted().writes.clear();
+    ASSERT_EQ(WritePort(port, "AB", 2, &written), 1);
+    ASSERT_EQ(scripted().writes.size(), 1u);
+    EXPECT_EQ(scripted().writes[0], (std::vector<uint8_t>{'A', 'B'}));
+    EXPECT_EQ(ClosePort(port), 1);
+}
+
+TEST_F(Exports, NoPreambleFlagAndFailedPreambleWrite) {
+    WirelanePort plain = open("COM5", "9600,n,8,1,n,np");
+    ASSERT_NE(plain, nullptr);
+    uint32_t written = 0;
+    ASSERT_EQ(WritePort(plain, "DATA", 4, &written), 1);
+    ASSERT_EQ(scripted().writes.size(), 1u);
+    EXPECT_EQ(scripted().writes[0], (std::vector<uint8_t>{'D', 'A', 'T', 'A'}));
+    EXPECT_EQ(ClosePort(plain), 1);
+
+    WirelanePort failing = open("COM5", "9600,n,8,1,n,NP");
+    ASSERT_NE(failing, nullptr);
+    scripted().writeSucceeds = false;
+    written = 42;
+    EXPECT_EQ(WritePort(failing, "DATA", 4, &written), 0);
+    EXPECT_EQ(written, 0u);
+    scripted().writeSucceeds = true;
+    scripted().writes.clear();
+    ASSERT_EQ(WritePort(failing, "DATA", 4, &written), 1);
+    EXPECT_EQ(written, 4u); // the whole preamble, then the data in the same call
+    ASSERT_EQ(scripted().writes.size(), 2u);
+    EXPECT_EQ(scripted().writes[0][0], 0x1B);
+    EXPECT_EQ(scripted().writes[1], (std::vector<uint8_t>{'D', 'A', 'T', 'A'}));
+    EXPECT_EQ(ClosePort(failing), 1);
+}
+
+TEST_F(Exports, ResetIsRefusedOnNetworkPortsOnly) {
+    WirelanePort tcp = open("TCP:127.0.0.2");
+    WirelanePort serial = open("COM6");
+    ASSERT_NE(tcp, nullptr);
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(ResetDevice(tcp), 0);
+    EXPECT_EQ(ResetDevice(serial), 1);
+    EXPECT_EQ(scripted().resets, 1);
+    EXPECT_EQ(ClosePort(tcp), 1);
+    EXPECT_EQ(ClosePort(serial), 1);
+}
+
+TEST_F(Exports, OpenArgumentsAndLastErrors) {
+    SetLastError(12345);
+    EXPECT_EQ(OpenPortW(nullptr, w(u""), 10), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(OpenPortW(w(u"COM1"), nullptr, 10), nullptr);
+    EXPECT_EQ(OpenPortA("COM1", nullptr, 10), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(scripted().opens, 0);
+
+    // The transport's failure is what the caller sees; its lock is let go.
+    scripted().openSucceeds = false;
+    scripted().openError = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(open("COM8"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // No lock is taken for an external library: the error is the lock's, 0.
+    EXPECT_EQ(open("SOMELIB:printer"), nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(scripted().openedPortType, PortTypeExternal);
+
+    scripted().openSucceeds = true;
+    WirelanePort port = nullptr;
+    onOtherThread([&] { port = open("COM8", "", 0); }); // free at once: the failed open let go
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(scripted().openedTimeout, 0u);
+
+    // A name that cannot make a lock name fails before any mutex or transport.
+    const int opens = scripted().opens;
+    EXPECT_EQ(open(("COM" + std::string(300, '9')).c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(scripted().opens, opens);
+    onOtherThread([&] { EXPECT_EQ(ClosePort(port), 1); }); // another thread's close still closes
+}
+
+TEST_F(Exports, NarrowNamesAreConvertedFromTheAnsiCodePage) {
+    WirelanePort port = OpenPortA("TCP:caf\xe9\x80", "a,b", 250);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(scripted().openedName, u"TCP:caf\u00e9\u20ac");
+    EXPECT_EQ(scripted().openedSettings, u"a,b");
+    EXPECT_EQ(scripted().openedTimeout, 250u);
+    EXPECT_EQ(ClosePort(port), 1);
+    port = OpenPort("LPT2", "", 10);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(scripted().openedPortType, PortTypeParallel);
+    EXPECT_EQ(ClosePort(port), 1);
+}
+
+TEST_F(Exports, OnePortLockForEveryNameOfAPort) {
+    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Holder {
+        HANDLE holding, release;
+        static DWORD WINAPI run(LPVOID parameter) {
+            auto* self = static_cast<Holder*>(parameter);
+            const std::u16string name = u"COM1", settings = u"";
+            WirelanePort port = OpenPortW(w(name), w(settings), 100);
+            SetEvent(self->holding);
+            WaitForSingleObject(self->release, INFINITE);
+            return port != nullptr && ClosePort(port) == 1 ? 0 : 1;
+        }
+    } holder{holding, release};
+    HANDLE thread = CreateThread(nullptr, 0, Holder::run, &holder, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(holding, 10000), WAIT_OBJECT_0);
+
+    for (const char* name : {"com1", "COM1", "SERIAL:KELO_NONSPOOLED_COM1", "serial:kelo_nonspooled_Com1"}) {
+        SetLastError(0);
+        EXPECT_EQ(open(name, "", 50), nullptr) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << name;
+    }
+    EXPECT_EQ(open("COM1", "", 0), nullptr); // time-out 0 fails at once
+    WirelanePort other = open("COM10", "", 0);
+    EXPECT_NE(other, nullptr);
+    EXPECT_EQ(ClosePort(other), 1);
+
+    SetEvent(release);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD holderResult = 99;
+    GetExitCodeThread(thread, &holderResult);
+    EXPECT_EQ(holderResult, 0u);
+    WirelanePort after = open("serial:KELO_NONSPOOLED_COM1");
+    EXPECT_NE(after, nullptr);
+    EXPECT_EQ(ClosePort(after), 1);
+    CloseHandle(thread);
+    CloseHandle(holding);
+    CloseHandle(release);
+}
+
+TEST_F(Exports, LockAbandonedByAnEndedThreadFailsOneOpen) {
+    WirelanePort abandoned = nullptr;
+    onOtherThread([&] { abandoned = open("LPT7"); }); // the thread ends holding the lock
+    ASSERT_NE(abandoned, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(open("PARALLEL:KELO_NONSPOOLED_LPT7", "", 1000), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    WirelanePort next = open("lpt7", "", 1000);
+    EXPECT_NE(next, nullptr);
+    EXPECT_EQ(ClosePort(next), 1);
+    EXPECT_EQ(ClosePort(abandoned), 1);
+}
+
+TEST_F(Exports, OwnerThreadPassesItsOwnLockAgain) {
+    WirelanePort first = open("USB001");
+    WirelanePort second = open("usb001", "", 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ClosePort(second), 1);
+    EXPECT_EQ(ClosePort(first), 1);
+    WirelanePort fromOther = nullptr;
+    onOtherThread([&] {
+        fromOther = open("USB001", "", 0);
+        if (fromOther != nullptr)
+            ClosePort(fromOther);
+    });
+    EXPECT_NE(fromOther, nullptr); // both closes gave the lock back
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "api/port_names.h"
+
+#include "scripted_transport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    int32_t portType;
+    LockRule lock;
+    const char* lockNamePart; // what the lock is taken on, where the rule names one here
+};
+
+std::u16string lockNamePart(const PortNameRule& rule, const std::u16string& name) {
+    switch (rule.lock) {
+    case LockRule::WholeName:
+        return name;
+    case LockRule::AfterPrefix:
+    case LockRule::QueuePortName:
+        return name.substr(static_cast<size_t>(prefixLength(rule)));
+    default:
+        return u"";
+    }
+}
+
+TEST(PortNameRules, FirstMatchingPrefixDecides) {
+    const NameCase cases[] = {
+        {"USBPRN:Receipt Queue", PortTypeUsbPrinterClass, LockRule::QueuePortName, "Receipt Queue"},
+        {"usbprn:q", PortTypeUsbPrinterClass, LockRule::QueuePortName, "q"},
+        {"USBVEN:KELO_NONSPOOLED_X", PortTypeUsbVendor, LockRule::None, ""},
+        {"usbven:abc", PortTypeUsbVendor, LockRule::None, ""},
+        {"USBVEN", PortTypeUsbPrinterClass, LockRule::WholeName, "USBVEN"}, // no colon: plain USB rule
+        {"USB001", PortTypeUsbPrinterClass, LockRule::WholeName, "USB001"},
+        {"USBxyz", PortTypeUsbPrinterClass, LockRule::WholeName, "USBxyz"},
+        {"COM1", PortTypeSerial, LockRule::WholeName, "COM1"},
+        {"com12", PortTypeSerial, LockRule::WholeName, "com12"},
+        {"SERIAL:KELO_NONSPOOLED_COM1", PortTypeSerial, LockRule::AfterPrefix, "COM1"},
+        {"serial:kelo_nonspooled_com1", PortTypeSerial, LockRule::AfterPrefix, "com1"},
+        {"LPT1", PortTypeParallel, LockRule::WholeName, "LPT1"},
+        {"PARALLEL:KELO_NONSPOOLED_LPT2", PortTypeParallel, LockRule::AfterPrefix, "LPT2"},
+        {"TCP:192.168.0.5", PortTypeTcp, LockRule::AfterPrefix, "192.168.0.5"},
+        {"tcp:10.0.0.1", PortTypeTcp, LockRule::AfterPrefix, "10.0.0.1"},
+        {"TCP", PortTypeExternal, LockRule::None, ""}, // the colon is part of the prefix
+        {"CO", PortTypeExternal, LockRule::None, ""},
+        {"MYLIB:port", PortTypeExternal, LockRule::None, ""},
+        {"", PortTypeExternal, LockRule::None, ""},
+        {"SERIAL:COM1", PortTypeExternal, LockRule::None, ""},
+    };
+    for (const NameCase& c : cases) {
+        const std::u16string name = wide(c.name);
+        const PortNameRule& rule = choosePortNameRule(reinterpret_cast<LPCWSTR>(name.c_str()));
+        EXPECT_EQ(rule.portType, c.portType) << c.name;
+        EXPECT_EQ(rule.lock, c.lock) << c.name;
+        EXPECT_EQ(lockNamePart(rule, name), wide(c.lockNamePart)) << c.name;
+    }
+}
+
+TEST(PortNameRules, CaseIsIgnoredForAsciiLettersOnly) {
+    // U+0131 (dotless i) and U+212A (Kelvin sign) fold to ASCII in some case
+    // mappings; the prefixes must not match through them.
+    const std::u16string lookalike = u"USBVEN:\u212Aelo";
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(lookalike.c_str())).portType, PortTypeUsbVendor);
+    const std::u16string notSerial = u"SER\u0130AL:KELO_NONSPOOLED_COM1";
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(notSerial.c_str())).portType, PortTypeExternal);
+}
+
+TEST(NoPreambleFlag, SixthFieldBeginsWithLowerCaseNp) {
+    const std::pair<const char*, int> cases[] = {
+        {"9600,n,8,1,n,np", 1},  {"9600,n,8,1,n,NP", 0},  {"9600,n,8,1,n", 0},    {"a,b,c,d,e,npz", 1},
+        {",,,,,np", 1},          {"9600,n,8,1,n,n", 0},   {"9600,n,8,1,n,pn", 0}, {"9600,n,8,1,n, np", 0},
+        {"9600,n,8,1,n,x,np", 0}, {"", 0},                {"np", 0},              {"1,2,3,4,5,np,np", 1},
+    };
+    for (const auto& c : cases) {
+        const std::u16string settings = wide(c.first);
+        EXPECT_EQ(hasNoPreambleFlag(reinterpret_cast<LPCWSTR>(settings.c_str())), c.second) << c.first;
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "scripted_transport.h"
+
+#include <cstring>
+
+ScriptedTransport& scripted() {
+    static ScriptedTransport instance;
+    return instance;
+}
+
+std::u16string wide(const char* ascii) {
+    std::u16string out;
+    for (const char* c = ascii; *c != 0; ++c)
+        out += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return out;
+}
+
+namespace {
+
+int transportContextTag;
+
+PortHandle* scriptedOpen(int32_t portType, LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+    ScriptedTransport& t = scripted();
+    ++t.opens;
+    t.openedPortType = portType;
+    t.openedName = reinterpret_cast<const char16_t*>(name);
+    t.openedSettings = settings ? reinterpret_cast<const char16_t*>(settings) : u"";
+    t.openedTimeout = timeout;
+    if (!t.openSucceeds) {
+        SetLastError(t.openError);
+        return nullptr;
+    }
+    handle->transportContext = &transportContextTag;
+    return handle;
+}
+
+int scriptedClose(PortHandle* handle) {
+    ++scripted().closes;
+    handle->transportContext = nullptr;
+    return 1;
+}
+
+int scriptedRead(PortHandle*, void*, uint32_t, uint32_t* bytesRead) {
+    ++scripted().operationCalls;
+    *bytesRead = 0;
+    return 1;
+}
+
+int scriptedWrite(PortHandle*, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
+    ScriptedTransport& t = scripted();
+    ++t.operationCalls;
+    if (!t.writeSucceeds)
+        return 0;
+    const uint32_t written = count < t.writeLimit ? count : t.writeLimit;
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    t.writes.emplace_back(data, data + written);
+    *bytesWritten = written;
+    return 1;
+}
+
+int scriptedStatus(PortHandle*, ParsedStatus* status) {
+    ScriptedTransport& t = scripted();
+    ++t.operationCalls;
+    // The core hands over a zero-filled record.
+    ParsedStatus zero;
+    std::memset(&zero, 0, sizeof zero);
+    if (std::memcmp(status, &zero, sizeof zero) != 0)
+        ADD_FAILURE() << "the status record reached the transport not zero-filled";
+    if (t.statusResult != 0)
+        std::memcpy(status, &t.statusToReport, sizeof *status);
+    return t.statusResult;
+}
+
+int scriptedOnline(PortHandle*, uint32_t* online) {
+    ++scripted().operationCalls;
+    *online = 1;
+    return 1;
+}
+
+int scriptedReset(PortHandle*) {
+    ++scripted().resets;
+    return 1;
+}
+
+constexpr TransportOperations kScripted = {scriptedClose,  scriptedRead,   scriptedWrite,  scriptedStatus,
+                                           scriptedOnline, scriptedStatus, scriptedStatus, scriptedReset};
+constexpr TransportOperations kScriptedWithoutReset = {scriptedClose,  scriptedRead,   scriptedWrite,
+                                                       scriptedStatus, scriptedOnline, scriptedStatus,
+                                                       scriptedStatus, nullptr};
+
+} // namespace
+
+PortHandle* serialOpen(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+    return scriptedOpen(PortTypeSerial, name, settings, handle, timeout);
+}
+PortHandle* parallelOpen(LPCWSTR name, PortHandle* handle, DWORD timeout) {
+    return scriptedOpen(PortTypeParallel, name, nullptr, handle, timeout);
+}
+PortHandle* USBPrinterClassOpenPort(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+    return scriptedOpen(PortTypeUsbPrinterClass, name, settings, handle, timeout);
+}
+PortHandle* usbVendorOpen(LPCWSTR name, PortHandle* handle, DWORD timeout, DWORD*) {
+    return scriptedOpen(PortTypeUsbVendor, name, nullptr, handle, timeout);
+}
+PortHandle* tcpOpen(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+    return scriptedOpen(PortTypeTcp, name, settings, handle, timeout);
+}
+PortHandle* externalOpen(LPCWSTR settings, LPCWSTR name, PortHandle* handle, DWORD timeout) {
+    return scriptedOpen(PortTypeExternal, name, settings, handle, timeout);
+}
+
+const TransportOperations serialOperations = kScripted;
+const TransportOperations parallelOperations = kScripted;
+const TransportOperations usbPrinterClassOperations = kScripted;
+const TransportOperations usbVendorOperations = kScripted;
+const TransportOperations tcpOperations = kScriptedWithoutReset;
+const TransportOperations externalOperations = kScripted;

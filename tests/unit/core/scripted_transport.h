@@ -1,0 +1,41 @@
+// A transport whose behaviour a test sets: it records what the core hands
+// it and answers as scripted. It serves every port type, so the core's own
+// rules (lookup, locks, preamble, copy-out) can be checked without hardware.
+#pragma once
+
+#include "api/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct ScriptedTransport {
+    // Open.
+    bool openSucceeds = true;
+    DWORD openError = ERROR_FILE_NOT_FOUND; // left as last error when the open fails
+    int32_t openedPortType = -1;
+    std::u16string openedName;
+    std::u16string openedSettings;
+    DWORD openedTimeout = 0;
+    int opens = 0;
+    int closes = 0;
+
+    // Write: at most this many bytes per call; fails when writeSucceeds is false.
+    uint32_t writeLimit = 0xFFFFFFFF;
+    bool writeSucceeds = true;
+    std::vector<std::vector<uint8_t>> writes; // what each successful call wrote
+
+    // Status and checked block: result and what is put into the record.
+    int statusResult = 1;
+    ParsedStatus statusToReport{};
+    int operationCalls = 0;
+    int resets = 0;
+
+    void clear() { *this = ScriptedTransport(); }
+};
+
+// The one instance every scripted operation uses.
+ScriptedTransport& scripted();
+
+std::u16string wide(const char* ascii);
