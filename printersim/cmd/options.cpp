@@ -1,0 +1,172 @@
+#include "options.h"
+
+#include <stdexcept>
+
+namespace printersim {
+
+const char* const kUsage =
+    R"(usage: printersim [options] PRINTER...
+
+Printers (at least one; names default to p1, p2, ... in order):
+  --net ADDR[,OPTION...]   a network printer on loopback address ADDR (127.x.x.x)
+      data=PORT              data port (default 9100; 0 = any free port)
+      status=PORT            status port (default 9101)
+      probe=PORT             UDP probe port (default 22222)
+      mode=inband|status     status blocks on the data connection (default) or
+                             only on the status port
+      short                  status port answers with the 4-byte short status
+      wrap=ID                replies travel in status-block extensions with
+                             identifier ID (two characters, e.g. 10 or 14)
+      model=TEXT             model name in the probe reply (default ZQ450 LAN)
+  --pty LINK[,OPTION...]   a serial printer on a pseudo-terminal; LINK is a path
+                           for a symbolic link to the terminal, or - for none
+  Options for either kind:
+      name=NAME              the printer's name in commands and the transcript
+      line-ms=N              print time per line in milliseconds
+
+Options:
+  --line-ms N              print time per line for all printers (default 2)
+  --control PATH           also take commands on a Unix socket at PATH
+  --ready-file PATH        write the printers' addresses to PATH once ready
+                           (removed again on exit)
+  --no-transcript          do not print the receipts
+  --help                   this text
+
+Commands are read from standard input (and the control socket); type "help".
+)";
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+unsigned long number(const std::string& text, unsigned long max, const std::string& what) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument(what + ": not a number: " + text);
+    const unsigned long v = std::stoul(text);
+    if (v > max)
+        throw std::invalid_argument(what + ": too large: " + text);
+    return v;
+}
+
+std::chrono::microseconds milliseconds(const std::string& text) {
+    return std::chrono::microseconds(number(text, 3600000, "line-ms") * 1000);
+}
+
+// Options both printer kinds understand; false when `key` is not one of them.
+bool commonOption(PrinterOptions& p, const std::string& key, const std::string& value) {
+    if (key == "name") {
+        if (value.empty() || value.find_first_of(" \t") != std::string::npos)
+            throw std::invalid_argument("name must be one word");
+        p.name = value;
+        return true;
+    }
+    if (key == "line-ms") {
+        p.lineTime = milliseconds(value);
+        return true;
+    }
+    return false;
+}
+
+PrinterOptions netPrinter(const std::string& spec) {
+    const auto parts = split(spec, ',');
+    PrinterOptions p;
+    NetConfig net;
+    net.address = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t eq = parts[i].find('=');
+        const std::string key = parts[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+        if (commonOption(p, key, value))
+            continue;
+        if (key == "data")
+            net.dataPort = static_cast<std::uint16_t>(number(value, 65535, key));
+        else if (key == "status")
+            net.statusPort = static_cast<std::uint16_t>(number(value, 65535, key));
+        else if (key == "probe")
+            net.probePort = static_cast<std::uint16_t>(number(value, 65535, key));
+        else if (key == "mode" && (value == "inband" || value == "status"))
+            net.mode = value == "inband" ? StatusMode::InBand : StatusMode::StatusPort;
+        else if (key == "short" && eq == std::string::npos)
+            net.shortStatus = true;
+        else if (key == "wrap")
+            net.wrapIdentifier = value;
+        else if (key == "model")
+            net.modelName = value;
+        else
+            throw std::invalid_argument("--net: unknown option: " + parts[i]);
+    }
+    p.net = net;
+    return p;
+}
+
+PrinterOptions ptyPrinter(const std::string& spec) {
+    const auto parts = split(spec, ',');
+    PrinterOptions p;
+    PtyConfig pty;
+    if (parts[0] != "-")
+        pty.linkPath = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t eq = parts[i].find('=');
+        const std::string key = parts[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+        if (!commonOption(p, key, value))
+            throw std::invalid_argument("--pty: unknown option: " + parts[i]);
+    }
+    p.pty = pty;
+    return p;
+}
+
+} // namespace
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    auto value = [&](int& i, const std::string& opt) -> std::string {
+        if (i + 1 >= argc)
+            throw std::invalid_argument(opt + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else if (arg == "--net")
+            o.printers.push_back(netPrinter(value(i, arg)));
+        else if (arg == "--pty")
+            o.printers.push_back(ptyPrinter(value(i, arg)));
+        else if (arg == "--line-ms")
+            o.lineTime = milliseconds(value(i, arg));
+        else if (arg == "--control")
+            o.controlPath = value(i, arg);
+        else if (arg == "--ready-file")
+            o.readyFile = value(i, arg);
+        else if (arg == "--no-transcript")
+            o.transcript = false;
+        else
+            throw std::invalid_argument("unknown argument: " + arg);
+    }
+    if (o.help)
+        return o;
+    if (o.printers.empty())
+        throw std::invalid_argument("no printer given (--net or --pty)");
+    for (std::size_t i = 0; i < o.printers.size(); ++i) {
+        if (o.printers[i].name.empty())
+            o.printers[i].name = "p" + std::to_string(i + 1);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (o.printers[j].name == o.printers[i].name)
+                throw std::invalid_argument("two printers named " + o.printers[i].name);
+        }
+    }
+    return o;
+}
+
+} // namespace printersim

@@ -1,0 +1,25 @@
+// One emulated printer of the command: its model and the links it hangs on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "printersim/net_server.h"
+#include "printersim/printer_model.h"
+#include "printersim/pty_link.h"
+
+namespace printersim {
+
+struct SimPrinter {
+    std::string name;
+    // Declared first so that the links, which use it, go first.
+    std::unique_ptr<PrinterModel> model;
+    std::unique_ptr<NetServer> net;
+    std::unique_ptr<PtyLink> pty;
+
+    // "p1 net 127.0.0.2 data 9100 status 9101 probe 22222 mode inband" or
+    // "p2 pty /dev/pts/4 link /tmp/com5".
+    std::string describe() const;
+};
+
+} // namespace printersim
