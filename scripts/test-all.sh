@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every suite: native, native with ASan/UBSan,
+# and the Windows build under Wine. Installs what it needs first.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+run_suite() {
+  local preset=$1
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: tests"
+  ctest --preset "$preset" -j "$jobs"
+}
+
+run_suite native
+run_suite native-asan
+run_suite windows-i686
+
+echo "=== Wirelane.dll exports and imports"
+i686-w64-mingw32-objdump -p build/windows-i686/wirelane/Wirelane.dll > build/windows-i686/Wirelane.objdump
+bash scripts/check-dll.sh build/windows-i686/Wirelane.objdump
+echo "all suites passed"
