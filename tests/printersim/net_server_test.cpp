@@ -69,11 +69,11 @@ TEST_P(StatusPort, AnswersTheRequestByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusPort,
-    ::testing::Values(
-        StatusPortCase{"block", false, text("3"),
-                       bytes({0x23, 0x80, 0x28, 0, 0, 0x08, 0x6C, 0, 0})},
-        StatusPortCase{"short_status", true, text("3"), bytes({0x38, 0x00, 0x0C, 0x00})},
-        StatusPortCase{"other_bytes_unanswered", false, text("1x\n"), {}}),
+    ::testing::Values(StatusPortCase{"block", false, text("3"),
+                                     bytes({0x23, 0x80, 0x28, 0, 0, 0x08, 0x6C, 0, 0})},
+                      StatusPortCase{"short_status", true, text("3"),
+                                     bytes({0x38, 0x00, 0x0C, 0x00})},
+                      StatusPortCase{"other_bytes_unanswered", false, text("1x\n"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Bytes probeRequest() {
@@ -95,8 +95,7 @@ TEST(NetServer, ProbeReplyCarriesModelNameAndOurLayout) {
 
     const Bytes reply = udpExchange("127.0.3.4", s.probePort(), probeRequest());
     ASSERT_EQ(reply.size(), 84u) << hex(reply);
-    EXPECT_EQ(std::string(reply.begin() + 36, reply.begin() + 46),
-              std::string("ZQ450 LAN\0", 10));
+    EXPECT_EQ(std::string(reply.begin() + 36, reply.begin() + 46), std::string("ZQ450 LAN\0", 10));
     EXPECT_EQ(std::string(reply.begin(), reply.begin() + 9), "KLO_BCAST");
     EXPECT_EQ(reply[25], 84);
     EXPECT_EQ(reply[26], 0) << "status-port mode";
@@ -105,9 +104,9 @@ TEST(NetServer, ProbeReplyCarriesModelNameAndOurLayout) {
     EXPECT_EQ(reply[34] * 256 + reply[35], s.statusPort());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 52)), "front");
 
-    EXPECT_TRUE(udpExchange("127.0.3.4", s.probePort(), text("HELLO"),
-                            std::chrono::milliseconds(200))
-                    .empty());
+    EXPECT_TRUE(
+        udpExchange("127.0.3.4", s.probePort(), text("HELLO"), std::chrono::milliseconds(200))
+            .empty());
 }
 
 // ---- replies wrapped in a status-block extension ---------------------------------
@@ -146,8 +145,8 @@ TEST_P(WrappedReply, PayloadFollowsItsLengthAtTheIdentifiersOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, WrappedReply,
-                         ::testing::Values(WrapCase{"01", 4}, WrapCase{"14", 5},
-                                           WrapCase{"10", 6}, WrapCase{"A0", 6}),
+                         ::testing::Values(WrapCase{"01", 4}, WrapCase{"14", 5}, WrapCase{"10", 6},
+                                           WrapCase{"A0", 6}),
                          [](const auto& info) {
                              return "id_" + std::string(info.param.identifier);
                          });
