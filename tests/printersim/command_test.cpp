@@ -183,13 +183,24 @@ TEST_P(CommandStop, ExitsCleanly) {
     EXPECT_FALSE(exists(dir.path + "/control"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, CommandStop,
-    ::testing::Values(StopBy::Sigint, StopBy::Sigterm, StopBy::QuitOnStdin, StopBy::QuitOnControl),
-    [](const auto& info) {
-        const char* names[] = {"sigint", "sigterm", "quit_on_stdin", "quit_on_control"};
-        return std::string(names[static_cast<int>(info.param)]);
-    });
+std::string stopName(const ::testing::TestParamInfo<StopBy>& info) {
+    switch (info.param) {
+    case StopBy::Sigint:
+        return "sigint";
+    case StopBy::Sigterm:
+        return "sigterm";
+    case StopBy::QuitOnStdin:
+        return "quit_on_stdin";
+    case StopBy::QuitOnControl:
+        return "quit_on_control";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CommandStop,
+                         ::testing::Values(StopBy::Sigint, StopBy::Sigterm, StopBy::QuitOnStdin,
+                                           StopBy::QuitOnControl),
+                         stopName);
 
 TEST(Command, KeepsRunningWhenStandardInputCloses) {
     ChildProcess p({PRINTERSIM_BINARY, "--pty", "-"});
