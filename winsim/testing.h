@@ -13,6 +13,11 @@ std::size_t openHandleCount();
 // Print queues: a queue name and the port it prints to.
 void addPrintQueue(const std::u16string& name, const std::u16string& portName);
 
+// The ANSI code page (GetACP, CP_ACP), 1252 at start. 932 makes
+// IsDBCSLeadByte report the Shift-JIS lead bytes; conversions through CP_ACP
+// then fail, as winsim converts only 1252 and UTF-8.
+void setAnsiCodePage(unsigned codePage);
+
 // Back to a machine without queues or devices.
 void resetMachine();
 

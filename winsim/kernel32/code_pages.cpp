@@ -1,10 +1,9 @@
 // The ANSI code page of the simulated machine is Windows-1252, the code page
 // of Western-European Windows installations. UTF-8 is supported as well.
+#include "ansi_code_page.h"
 #include "kernel_object.h"
 
 namespace {
-
-constexpr UINT kAnsiCodePage = 1252;
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
 // control of the same value, as the system's table does.
@@ -31,7 +30,7 @@ bool wideTo1252(char16_t c, unsigned char& byte) {
     return false;
 }
 
-UINT resolve(UINT codePage) { return codePage == CP_ACP ? kAnsiCodePage : codePage; }
+UINT resolve(UINT codePage) { return codePage == CP_ACP ? winsim::ansiCodePage() : codePage; }
 
 // Decodes one UTF-8 sequence; false for a malformed one.
 bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code) {
@@ -56,7 +55,7 @@ bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code
 
 } // namespace
 
-extern "C" UINT WINAPI GetACP(void) { return kAnsiCodePage; }
+extern "C" UINT WINAPI GetACP(void) { return winsim::ansiCodePage(); }
 
 extern "C" BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     switch (resolve(CodePage)) {

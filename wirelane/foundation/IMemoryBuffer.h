@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IRefCounted2.h"
+#include "InterfacePtr.h"
 
 namespace com {
 namespace KeloVantrix {

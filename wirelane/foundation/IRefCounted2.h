@@ -7,11 +7,10 @@
 #include <windows.h>
 
 #include "InterfaceIds.h"
+#include "StackTraceManager.h"
 
 namespace com {
 namespace KeloVantrix {
-
-class StackTraceManager;
 
 class IRefCounted2 {
 public:

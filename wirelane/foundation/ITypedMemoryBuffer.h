@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IRefCounted2.h"
+#include "InterfacePtr.h"
 
 namespace com {
 namespace KeloVantrix {
