@@ -73,7 +73,8 @@ TEST(CompletionProtocol, EndAnswerOnlyAfterEverythingBeforeTheMarkWasPrinted) {
     // Slow printing: no answer while the lines are still being printed.
     EXPECT_TRUE(m.waitReplies(std::chrono::milliseconds(50)).empty());
     EXPECT_EQ(hex(waitBytes(m, 8)), hex(endAnswer(1)));
-    ASSERT_TRUE(m.waitIdle(5s));
+    // Listeners run on the event thread: wait for it to catch up.
+    EXPECT_TRUE(waitUntil([&] { return log.snapshot().size() >= 9; }));
     m.unsubscribe(id);
 
     const auto entries = log.snapshot();
@@ -135,6 +136,7 @@ TEST(EtbCounter, CountsOnlyAfterTheDataBeforeItWasPrinted) {
     });
     m.feed(text("a\nb\n") + bytes({0x17}) + text("c\n") + bytes({0x17}));
     ASSERT_TRUE(m.waitIdle(5s));
+    EXPECT_TRUE(waitUntil([&] { return log.snapshot().size() >= 5; }));
     m.unsubscribe(id);
     EXPECT_EQ(log.snapshot(),
               (std::vector<std::string>{"printed", "printed", "etb 1", "printed", "etb 2"}));
