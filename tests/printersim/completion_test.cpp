@@ -16,6 +16,11 @@ struct PollCase {
     Bytes answer;
 };
 
+// Cases show by name in failure messages.
+void PrintTo(const PollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CompletionPoll : public ::testing::TestWithParam<PollCase> {};
 
 TEST_P(CompletionPoll, Answers) {

@@ -50,6 +50,11 @@ struct StatusPortCase {
     Bytes reply;
 };
 
+// Cases show by name in failure messages.
+void PrintTo(const StatusPortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StatusPort : public ::testing::TestWithParam<StatusPortCase> {};
 
 TEST_P(StatusPort, AnswersTheRequestByte) {
@@ -115,6 +120,11 @@ struct WrapCase {
     const char* identifier;
     std::size_t lengthOffset; // where the payload length stands in the extension
 };
+
+// Cases show by name in failure messages.
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.identifier;
+}
 
 class WrappedReply : public ::testing::TestWithParam<WrapCase> {};
 

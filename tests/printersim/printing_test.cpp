@@ -52,6 +52,11 @@ struct PrintCase {
     std::vector<std::string> printed;
 };
 
+// Cases show by name in failure messages.
+void PrintTo(const PrintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Printing : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(Printing, Transcript) {
@@ -116,6 +121,11 @@ struct PreambleCase {
     const char* name;
     std::uint8_t h[5];
 };
+
+// Cases show by name in failure messages.
+void PrintTo(const PreambleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Preamble : public ::testing::TestWithParam<PreambleCase> {};
 

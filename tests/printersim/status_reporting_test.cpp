@@ -14,6 +14,11 @@ struct RealTimeCase {
     int reply; // -1: no reply
 };
 
+// Cases show by name in failure messages.
+void PrintTo(const RealTimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RealTimeStatus : public ::testing::TestWithParam<RealTimeCase> {};
 
 TEST_P(RealTimeStatus, AnswersAtOnce) {
@@ -93,6 +98,11 @@ struct AutoStatusCase {
     Bytes sent; // empty: nothing is sent for this change
 };
 
+// Cases show by name in failure messages.
+void PrintTo(const AutoStatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AutomaticStatus : public ::testing::TestWithParam<AutoStatusCase> {};
 
 TEST_P(AutomaticStatus, SentOnEnablingAndOnWatchedChange) {
@@ -148,6 +158,11 @@ struct BlockCase {
     Flag flag;
     Bytes block;
 };
+
+// Cases show by name in failure messages.
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Asks with ESC RS a 2, which is answered on arrival.
 Bytes requestBlock(PrinterModel& m) {
