@@ -77,8 +77,8 @@ bool commonOption(PrinterOptions& p, const std::string& key, const std::string& 
     return false;
 }
 
-PrinterOptions netPrinter(const std::string& spec) {
-    const auto parts = split(spec, ',');
+PrinterOptions netPrinter(const std::string& argument) {
+    const auto parts = split(argument, ',');
     PrinterOptions p;
     NetConfig net;
     net.address = parts[0];
@@ -109,8 +109,8 @@ PrinterOptions netPrinter(const std::string& spec) {
     return p;
 }
 
-PrinterOptions ptyPrinter(const std::string& spec) {
-    const auto parts = split(spec, ',');
+PrinterOptions ptyPrinter(const std::string& argument) {
+    const auto parts = split(argument, ',');
     PrinterOptions p;
     PtyConfig pty;
     if (parts[0] != "-")
