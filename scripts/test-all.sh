@@ -18,6 +18,8 @@ run_suite() {
 
 run_suite native
 run_suite native-asan
+echo "=== Wine prefix"
+scripts/wine-run.sh --prepare
 run_suite windows-i686
 
 echo "=== Wirelane.dll exports and imports"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the project's own prefix, quietly.
+# "--prepare" only makes the prefix (slow the first time).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
@@ -15,4 +16,5 @@ mkdir -p "$WINEPREFIX"
     wineserver -w || true
   fi
 ) 9>"$WINEPREFIX.lock"
+[ "${1:-}" = "--prepare" ] && exit 0
 exec wine "$@"
