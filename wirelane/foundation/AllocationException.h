@@ -7,16 +7,16 @@ namespace com {
 namespace KeloVantrix {
 
 class IAllocationException : public virtual ICommonException {
-public:
+  public:
     // Bytes asked for.
     virtual UINT32 getRequestedSize() const = 0;
 
-protected:
+  protected:
     ~IAllocationException() = default;
 };
 
 class AllocationException : public IAllocationException, private CommonException {
-public:
+  public:
     AllocationException(const StackTrace& thrower, LPCWSTR message, bool copyMessage, UINT32 requestedSize);
     AllocationException(const AllocationException& other);
     ~AllocationException() override;
@@ -29,7 +29,7 @@ public:
     const StackTrace* getStackTrace() const override;
     UINT32 getRequestedSize() const override;
 
-private:
+  private:
     UINT32 requestedSize;
     ICommonException* cause; // always null
 };

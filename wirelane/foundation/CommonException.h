@@ -8,7 +8,7 @@ namespace com {
 namespace KeloVantrix {
 
 class CommonException : public virtual ICommonException {
-protected:
+  protected:
     static const UINT32 inlineMessageLimit = 50;
 
     // With copyMessage the text is copied: up to 50 characters into the
@@ -23,7 +23,7 @@ protected:
     const StackTrace* stackTrace() const { return &trace; }
     static ICommonException* cloneOf(const ICommonException* exception);
 
-private:
+  private:
     void storeMessage(LPCWSTR message, bool copyMessage);
     bool messageIsCopy() const { return ownsMessage || messageText == inlineMessage; }
 

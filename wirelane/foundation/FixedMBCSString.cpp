@@ -76,7 +76,9 @@ LPCSTR FixedMBCSString::text(StackTraceManager& caller) const {
     return reinterpret_cast<LPCSTR>(buffer->getBuffer(caller));
 }
 
-UINT32 FixedMBCSString::length(StackTraceManager&) { return characterCount; }
+UINT32 FixedMBCSString::length(StackTraceManager&) {
+    return characterCount;
+}
 
 LPCSTR FixedMBCSString::toString(StackTraceManager& caller) {
     StackTraceManager frame(caller, kToStringFrame, __LINE__);
@@ -100,9 +102,8 @@ INT32 FixedMBCSString::compare(StackTraceManager& caller, InterfacePtr<IFixedMBC
 InterfacePtr<IRefCounted2> FixedMBCSString::substring(StackTraceManager& caller, UINT32 start, UINT32 count) {
     StackTraceManager frame(caller, kSubstringFrame, __LINE__);
     if (static_cast<UINT64>(start) + count > characterCount)
-        throw OutOfBoundsException(frame.getTrace(),
-                                   TEXT("FixedString::substring - requested substring is not legal"), false,
-                                   start + count, characterCount);
+        throw OutOfBoundsException(frame.getTrace(), TEXT("FixedString::substring - requested substring is not legal"),
+                                   false, start + count, characterCount);
     const LPCSTR own = text(frame);
     const UINT32 first = multibyteCharactersLength(kCodePage, own, start);
     const UINT32 bytes = multibyteCharactersLength(kCodePage, own + first, count);

@@ -10,7 +10,7 @@ namespace com {
 namespace KeloVantrix {
 
 class FixedMBCSString : public RefCountedObject<IFixedMBCSString> {
-public:
+  public:
     // Copies the text; null throws LogicalException.
     FixedMBCSString(StackTraceManager& caller, LPCSTR text);
     // Adopts a buffer whose size is the text's bytes and its terminator; null
@@ -31,7 +31,7 @@ public:
     // Bytes of the text including the terminator.
     UINT32 getByteSize() const { return byteSize; }
 
-private:
+  private:
     ~FixedMBCSString() override;
 
     LPCSTR text(StackTraceManager& caller) const;

@@ -10,7 +10,7 @@ namespace com {
 namespace KeloVantrix {
 
 class FixedString : public RefCountedObject<IFixedString> {
-public:
+  public:
     // Copies the text; null throws LogicalException.
     FixedString(StackTraceManager& caller, LPCWSTR text);
     // Room for length characters and the terminator, handed out through
@@ -35,7 +35,7 @@ public:
     InterfacePtr<IRefCounted2> append(StackTraceManager& caller, InterfacePtr<IFixedString> suffix) override;
     InterfacePtr<IRefCounted2> toMBCS(StackTraceManager& caller) override;
 
-private:
+  private:
     ~FixedString() override;
 
     LPCWSTR text(StackTraceManager& caller) const;

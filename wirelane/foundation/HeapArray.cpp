@@ -9,19 +9,16 @@ namespace KeloVantrix {
 
 namespace {
 
-template <class Element>
-struct HeapArrayNames;
+template <class Element> struct HeapArrayNames;
 
-template <>
-struct HeapArrayNames<void*> {
+template <> struct HeapArrayNames<void*> {
     static const char* constructorFrame() { return "com::KeloVantrix::HeapArray<void *>::HeapArray"; }
 };
 
 } // namespace
 
 template <class Element>
-HeapArray<Element>::HeapArray(StackTraceManager& caller, UINT32 elementCount)
-    : elements(nullptr), count(elementCount) {
+HeapArray<Element>::HeapArray(StackTraceManager& caller, UINT32 elementCount) : elements(nullptr), count(elementCount) {
     try {
         elements = new Element[elementCount];
     } catch (const std::bad_alloc&) {
@@ -31,8 +28,7 @@ HeapArray<Element>::HeapArray(StackTraceManager& caller, UINT32 elementCount)
     }
 }
 
-template <class Element>
-HeapArray<Element>::~HeapArray() {
+template <class Element> HeapArray<Element>::~HeapArray() {
     delete[] elements;
 }
 

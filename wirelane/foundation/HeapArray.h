@@ -9,9 +9,8 @@
 namespace com {
 namespace KeloVantrix {
 
-template <class Element>
-class HeapArray {
-public:
+template <class Element> class HeapArray {
+  public:
     // Throws AllocationException when the elements cannot be had.
     HeapArray(StackTraceManager& caller, UINT32 elementCount);
     virtual ~HeapArray();

@@ -13,7 +13,7 @@ namespace KeloVantrix {
 // also keeps its state in CommonException has a single ICommonException part
 // and can be caught through it.
 class ICommonException {
-public:
+  public:
     // Never null.
     virtual LPCWSTR getMessage() const = 0;
     // A heap copy to keep beyond the handler (release it with destroy), or null
@@ -26,7 +26,7 @@ public:
     // The exception's own copy of the thrower's trace.
     virtual const StackTrace* getStackTrace() const = 0;
 
-protected:
+  protected:
     // Heap exceptions end through destroy, never through this interface.
     ~ICommonException() = default;
 };

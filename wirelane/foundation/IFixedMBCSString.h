@@ -8,7 +8,7 @@ namespace com {
 namespace KeloVantrix {
 
 class IFixedMBCSString : public IRefCounted2 {
-public:
+  public:
     // Characters (a double-byte character counts once).
     virtual UINT32 length(StackTraceManager& caller) = 0;
     virtual LPCSTR toString(StackTraceManager& caller) = 0;
@@ -27,12 +27,11 @@ public:
     // characters throws LogicalException.
     virtual InterfacePtr<IRefCounted2> toUni(StackTraceManager& caller) = 0;
 
-protected:
+  protected:
     ~IFixedMBCSString() = default;
 };
 
-template <>
-struct InterfaceIdOf<IFixedMBCSString> {
+template <> struct InterfaceIdOf<IFixedMBCSString> {
     static const _InterfaceId& get() { return IID_IFixedMBCSString; }
 };
 

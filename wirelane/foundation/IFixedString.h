@@ -9,7 +9,7 @@ namespace com {
 namespace KeloVantrix {
 
 class IFixedString : public IRefCounted2 {
-public:
+  public:
     virtual UINT32 length(StackTraceManager& caller) = 0;
     // Valid while the object lives.
     virtual LPCWSTR toString(StackTraceManager& caller) = 0;
@@ -31,12 +31,11 @@ public:
     // Throws LogicalException for a character beyond U+00FF.
     virtual InterfacePtr<IRefCounted2> toMBCS(StackTraceManager& caller) = 0;
 
-protected:
+  protected:
     ~IFixedString() = default;
 };
 
-template <>
-struct InterfaceIdOf<IFixedString> {
+template <> struct InterfaceIdOf<IFixedString> {
     static const _InterfaceId& get() { return IID_IFixedString; }
 };
 

@@ -8,18 +8,17 @@ namespace com {
 namespace KeloVantrix {
 
 class IMemoryBuffer : public IRefCounted2 {
-public:
+  public:
     virtual UINT32 getSize(StackTraceManager& caller) = 0;
     // Throws OutOfBoundsException for a size above the current one.
     virtual void setSize(StackTraceManager& caller, UINT32 size) = 0;
     virtual BYTE* getBuffer(StackTraceManager& caller) = 0;
 
-protected:
+  protected:
     ~IMemoryBuffer() = default;
 };
 
-template <>
-struct InterfaceIdOf<IMemoryBuffer> {
+template <> struct InterfaceIdOf<IMemoryBuffer> {
     static const _InterfaceId& get() { return IID_IMemoryBuffer; }
 };
 

@@ -13,7 +13,7 @@ namespace com {
 namespace KeloVantrix {
 
 class IRefCounted2 {
-public:
+  public:
     // Stores the object as the asked interface and adds a reference (the
     // result is the new count), or stores null and throws
     // InterfaceNotSupportedException.
@@ -29,18 +29,16 @@ public:
     static void operator delete(void* memory, StackTraceManager& caller);
     static void operator delete(void* memory);
 
-protected:
+  protected:
     // Objects end through release, never through this interface.
     ~IRefCounted2() = default;
 };
 
 // The identifier of each interface, for InterfacePtr. Every interface
 // specialises it next to its declaration.
-template <class Interface>
-struct InterfaceIdOf;
+template <class Interface> struct InterfaceIdOf;
 
-template <>
-struct InterfaceIdOf<IRefCounted2> {
+template <> struct InterfaceIdOf<IRefCounted2> {
     static const _InterfaceId& get() { return IID_IRefCounted2; }
 };
 

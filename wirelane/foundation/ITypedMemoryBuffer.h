@@ -8,20 +8,18 @@
 namespace com {
 namespace KeloVantrix {
 
-template <class T, const _InterfaceId& Id>
-class ITypedMemoryBuffer : public IRefCounted2 {
-public:
+template <class T, const _InterfaceId& Id> class ITypedMemoryBuffer : public IRefCounted2 {
+  public:
     // The storage, for the call that fills it.
     virtual BYTE* getBuffer(StackTraceManager& caller) = 0;
     // The same storage, for the reader of the structure.
     virtual T* getRecord(StackTraceManager& caller) = 0;
 
-protected:
+  protected:
     ~ITypedMemoryBuffer() = default;
 };
 
-template <class T, const _InterfaceId& Id>
-struct InterfaceIdOf<ITypedMemoryBuffer<T, Id>> {
+template <class T, const _InterfaceId& Id> struct InterfaceIdOf<ITypedMemoryBuffer<T, Id>> {
     static const _InterfaceId& get() { return Id; }
 };
 

@@ -8,7 +8,7 @@ namespace com {
 namespace KeloVantrix {
 
 class IVector : public IRefCounted2 {
-public:
+  public:
     // Each insertion keeps its own reference to the item and returns true
     // exactly when the vector was empty before it. An index beyond the count
     // appends.
@@ -28,12 +28,11 @@ public:
     virtual void removeAll(StackTraceManager& caller) = 0;
     virtual UINT32 getCount(StackTraceManager& caller) = 0;
 
-protected:
+  protected:
     ~IVector() = default;
 };
 
-template <>
-struct InterfaceIdOf<IVector> {
+template <> struct InterfaceIdOf<IVector> {
     static const _InterfaceId& get() { return IID_IVector; }
 };
 

@@ -8,16 +8,16 @@ namespace com {
 namespace KeloVantrix {
 
 class IInterfaceNotSupportedException : public virtual ICommonException {
-public:
+  public:
     // The identifier that was asked for.
     virtual const _InterfaceId* getInterfaceId() const = 0;
 
-protected:
+  protected:
     ~IInterfaceNotSupportedException() = default;
 };
 
 class InterfaceNotSupportedException : public IInterfaceNotSupportedException, private CommonException {
-public:
+  public:
     // Always "The requested interface is not supported", with an empty trace:
     // the query that throws takes no call path.
     explicit InterfaceNotSupportedException(const _InterfaceId& askedId);
@@ -32,7 +32,7 @@ public:
     const StackTrace* getStackTrace() const override;
     const _InterfaceId* getInterfaceId() const override;
 
-private:
+  private:
     _InterfaceId interfaceId;
 };
 

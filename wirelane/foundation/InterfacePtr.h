@@ -7,9 +7,8 @@
 namespace com {
 namespace KeloVantrix {
 
-template <class I>
-class InterfacePtr {
-public:
+template <class I> class InterfacePtr {
+  public:
     InterfacePtr() : pointer(nullptr) {}
 
     // Takes over the reference the raw pointer carries. An object without I
@@ -24,8 +23,7 @@ public:
 
     // Conversion from another interface: throws InterfaceNotSupportedException
     // when the object lacks I, leaving the source's count as it was.
-    template <class J>
-    InterfacePtr(const InterfacePtr<J>& other) : pointer(convert(other.get())) {}
+    template <class J> InterfacePtr(const InterfacePtr<J>& other) : pointer(convert(other.get())) {}
 
     ~InterfacePtr() {
         if (pointer != nullptr)
@@ -44,8 +42,7 @@ public:
         return *this;
     }
 
-    template <class J>
-    InterfacePtr& operator=(const InterfacePtr<J>& other) {
+    template <class J> InterfacePtr& operator=(const InterfacePtr<J>& other) {
         replace(convert(other.get()));
         return *this;
     }
@@ -53,7 +50,7 @@ public:
     I* operator->() const { return pointer; }
     I* get() const { return pointer; }
 
-private:
+  private:
     // Replaces the held reference with one the caller already owns.
     void replace(I* owned) {
         I* previous = pointer;
@@ -76,8 +73,7 @@ private:
         return static_cast<I*>(answered);
     }
 
-    template <class J>
-    static I* convert(J* source) {
+    template <class J> static I* convert(J* source) {
         if (source == nullptr)
             return nullptr;
         void* base = nullptr;

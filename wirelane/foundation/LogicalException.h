@@ -8,12 +8,12 @@ namespace com {
 namespace KeloVantrix {
 
 class ILogicalException : public virtual ICommonException {
-protected:
+  protected:
     ~ILogicalException() = default;
 };
 
 class LogicalException : public ILogicalException, private CommonException {
-public:
+  public:
     LogicalException(const StackTrace& thrower, LPCWSTR message, bool copyMessage);
     // Keeps a clone of cause (none when the clone cannot be made).
     LogicalException(const StackTrace& thrower, LPCWSTR message, bool copyMessage, const ICommonException& cause);
@@ -26,7 +26,7 @@ public:
     const ICommonException* getCause() const override;
     const StackTrace* getStackTrace() const override;
 
-private:
+  private:
     ICommonException* cause;
 };
 

@@ -9,7 +9,7 @@ namespace com {
 namespace KeloVantrix {
 
 class MemoryBuffer : public RefCountedObject<IMemoryBuffer> {
-public:
+  public:
     // Throws AllocationException when the storage cannot be had.
     MemoryBuffer(StackTraceManager& caller, UINT32 size);
 
@@ -18,7 +18,7 @@ public:
     void setSize(StackTraceManager& caller, UINT32 size) override;
     BYTE* getBuffer(StackTraceManager& caller) override;
 
-private:
+  private:
     ~MemoryBuffer() override;
 
     UINT32 size;

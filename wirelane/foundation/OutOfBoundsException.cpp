@@ -7,8 +7,8 @@ namespace KeloVantrix {
 
 OutOfBoundsException::OutOfBoundsException(const StackTrace& thrower, LPCWSTR message, bool copyMessage,
                                            UINT32 requested, UINT32 maximum)
-    : CommonException(thrower, message, copyMessage), requestedValue(requested), maximumValue(maximum),
-      cause(nullptr) {}
+    : CommonException(thrower, message, copyMessage), requestedValue(requested), maximumValue(maximum), cause(nullptr) {
+}
 
 OutOfBoundsException::OutOfBoundsException(const StackTrace& thrower, LPCWSTR message, bool copyMessage,
                                            UINT32 requested, UINT32 maximum, const ICommonException& causeToKeep)
@@ -24,7 +24,9 @@ OutOfBoundsException::~OutOfBoundsException() {
         cause->destroy();
 }
 
-LPCWSTR OutOfBoundsException::getMessage() const { return message(); }
+LPCWSTR OutOfBoundsException::getMessage() const {
+    return message();
+}
 
 ICommonException* OutOfBoundsException::clone() const {
     try {
@@ -34,11 +36,21 @@ ICommonException* OutOfBoundsException::clone() const {
     }
 }
 
-void OutOfBoundsException::destroy() { delete this; }
-const ICommonException* OutOfBoundsException::getCause() const { return cause; }
-const StackTrace* OutOfBoundsException::getStackTrace() const { return stackTrace(); }
-UINT32 OutOfBoundsException::getRequestedValue() const { return requestedValue; }
-UINT32 OutOfBoundsException::getMaximumValue() const { return maximumValue; }
+void OutOfBoundsException::destroy() {
+    delete this;
+}
+const ICommonException* OutOfBoundsException::getCause() const {
+    return cause;
+}
+const StackTrace* OutOfBoundsException::getStackTrace() const {
+    return stackTrace();
+}
+UINT32 OutOfBoundsException::getRequestedValue() const {
+    return requestedValue;
+}
+UINT32 OutOfBoundsException::getMaximumValue() const {
+    return maximumValue;
+}
 
 } // namespace KeloVantrix
 } // namespace com

@@ -7,18 +7,18 @@ namespace com {
 namespace KeloVantrix {
 
 class IOutOfBoundsException : public virtual ICommonException {
-public:
+  public:
     // The offending index or size.
     virtual UINT32 getRequestedValue() const = 0;
     // The largest value that would have been accepted.
     virtual UINT32 getMaximumValue() const = 0;
 
-protected:
+  protected:
     ~IOutOfBoundsException() = default;
 };
 
 class OutOfBoundsException : public IOutOfBoundsException, private CommonException {
-public:
+  public:
     OutOfBoundsException(const StackTrace& thrower, LPCWSTR message, bool copyMessage, UINT32 requestedValue,
                          UINT32 maximumValue);
     // Keeps a clone of cause (none when the clone cannot be made).
@@ -35,7 +35,7 @@ public:
     UINT32 getRequestedValue() const override;
     UINT32 getMaximumValue() const override;
 
-private:
+  private:
     UINT32 requestedValue;
     UINT32 maximumValue;
     ICommonException* cause;

@@ -23,7 +23,9 @@ PowerWatcherException::~PowerWatcherException() {
         cause->destroy();
 }
 
-LPCWSTR PowerWatcherException::getMessage() const { return message(); }
+LPCWSTR PowerWatcherException::getMessage() const {
+    return message();
+}
 
 ICommonException* PowerWatcherException::clone() const {
     try {
@@ -33,10 +35,18 @@ ICommonException* PowerWatcherException::clone() const {
     }
 }
 
-void PowerWatcherException::destroy() { delete this; }
-const ICommonException* PowerWatcherException::getCause() const { return cause; }
-const StackTrace* PowerWatcherException::getStackTrace() const { return stackTrace(); }
-INT32 PowerWatcherException::getCode() const { return code; }
+void PowerWatcherException::destroy() {
+    delete this;
+}
+const ICommonException* PowerWatcherException::getCause() const {
+    return cause;
+}
+const StackTrace* PowerWatcherException::getStackTrace() const {
+    return stackTrace();
+}
+INT32 PowerWatcherException::getCode() const {
+    return code;
+}
 
 } // namespace win32api
 } // namespace KeloVantrix

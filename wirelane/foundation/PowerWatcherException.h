@@ -8,16 +8,16 @@ namespace KeloVantrix {
 namespace win32api {
 
 class IPowerWatcherException : public virtual ICommonException {
-public:
+  public:
     // Set by the thrower.
     virtual INT32 getCode() const = 0;
 
-protected:
+  protected:
     ~IPowerWatcherException() = default;
 };
 
 class PowerWatcherException : public IPowerWatcherException, private CommonException {
-public:
+  public:
     PowerWatcherException(const StackTrace& thrower, LPCWSTR message, bool copyMessage, INT32 code);
     // Keeps a clone of cause (none when the clone cannot be made).
     PowerWatcherException(const StackTrace& thrower, LPCWSTR message, bool copyMessage, INT32 code,
@@ -32,7 +32,7 @@ public:
     const StackTrace* getStackTrace() const override;
     INT32 getCode() const override;
 
-private:
+  private:
     INT32 code;
     ICommonException* cause;
 };

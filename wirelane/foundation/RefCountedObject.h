@@ -11,9 +11,8 @@
 namespace com {
 namespace KeloVantrix {
 
-template <class Interface>
-class RefCountedObject : public Interface {
-public:
+template <class Interface> class RefCountedObject : public Interface {
+  public:
     RefCountedObject(const RefCountedObject&) = delete;
     RefCountedObject& operator=(const RefCountedObject&) = delete;
 
@@ -26,7 +25,7 @@ public:
         return count;
     }
 
-protected:
+  protected:
     RefCountedObject() : referenceCount(1) {}
     // Follows every operation of the interfaces; release destroys through it.
     virtual ~RefCountedObject() {}
@@ -41,7 +40,7 @@ protected:
         throw InterfaceNotSupportedException(askedId);
     }
 
-private:
+  private:
     std::atomic<INT32> referenceCount;
 };
 

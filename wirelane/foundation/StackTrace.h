@@ -8,7 +8,7 @@ namespace com {
 namespace KeloVantrix {
 
 class StackTrace {
-public:
+  public:
     static const UINT32 storedFrameLimit = 50;
 
     StackTrace();

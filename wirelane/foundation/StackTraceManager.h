@@ -8,7 +8,7 @@ namespace com {
 namespace KeloVantrix {
 
 class StackTraceManager {
-public:
+  public:
     // Root over an empty trace: opens no frame. With ownsTrace the manager
     // deletes the (heap) trace when it ends.
     StackTraceManager(StackTrace* trace, bool ownsTrace);
@@ -22,7 +22,7 @@ public:
 
     StackTrace& getTrace() const { return *trace; }
 
-private:
+  private:
     StackTrace* trace;
     bool ownsTrace;
     bool duplicateFrame;

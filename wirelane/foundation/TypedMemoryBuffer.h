@@ -15,7 +15,7 @@ namespace KeloVantrix {
 
 template <class T, const _InterfaceId& Id>
 class TypedMemoryBuffer : public RefCountedObject<ITypedMemoryBuffer<T, Id>> {
-public:
+  public:
     // byteSize is the structure with everything behind it, as the system
     // reported it. Throws AllocationException when the storage cannot be had.
     TypedMemoryBuffer(StackTraceManager& caller, UINT32 byteSize) : data(nullptr) {
@@ -42,7 +42,7 @@ public:
     // The constructor's frame name, with the template arguments spelled out.
     static const char* constructorFrameName();
 
-private:
+  private:
     ~TypedMemoryBuffer() override { delete[] reinterpret_cast<BYTE*>(data); }
 
     T* data;

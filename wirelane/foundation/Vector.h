@@ -11,7 +11,7 @@ namespace com {
 namespace KeloVantrix {
 
 class Vector : public RefCountedObject<IVector> {
-public:
+  public:
     static const UINT32 maximumCount = 0x3FFFFFFF;
 
     // Starts empty.
@@ -33,7 +33,7 @@ public:
     // Slots the array has room for; for tests of the growth rule.
     UINT32 getCapacity() const { return static_cast<UINT32>(items.capacity()); }
 
-private:
+  private:
     ~Vector() override;
 
     // Inserts at position (at most the count); the frame and message name

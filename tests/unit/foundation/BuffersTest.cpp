@@ -25,7 +25,8 @@ const com::KeloVantrix::_InterfaceId IID_TestRecordBuffer = {
 namespace com {
 namespace KeloVantrix {
 template <>
-const char* TypedMemoryBuffer<foundation_test::TestRecord, foundation_test::IID_TestRecordBuffer>::constructorFrameName() {
+const char*
+TypedMemoryBuffer<foundation_test::TestRecord, foundation_test::IID_TestRecordBuffer>::constructorFrameName() {
     return "com::KeloVantrix::TypedMemoryBuffer<struct foundation_test::TestRecord,&struct "
            "com::KeloVantrix::_InterfaceId const foundation_test::IID_TestRecordBuffer>::TypedMemoryBuffer";
 }
@@ -41,7 +42,7 @@ using ITestRecordBuffer = ITypedMemoryBuffer<TestRecord, IID_TestRecordBuffer>;
 using TestRecordBuffer = TypedMemoryBuffer<TestRecord, IID_TestRecordBuffer>;
 
 class BuffersTest : public ::testing::Test {
-protected:
+  protected:
     TestRoot root;
 };
 
@@ -91,8 +92,7 @@ TEST_F(BuffersTest, StorageThatCannotBeHadThrowsAndCreatesNothing) {
         {"MemoryBuffer storage", [&] { new (root) MemoryBuffer(root, 10); }, 1,
          "MemoryBuffer constructor could not allocate buffer", 10, "com::KeloVantrix::MemoryBuffer::MemoryBuffer"},
         {"TypedMemoryBuffer storage", [&] { new (root) TestRecordBuffer(root, 64); }, 1,
-         "TypedMemoryBuffer constructor could not allocate buffer", 64,
-         TestRecordBuffer::constructorFrameName()},
+         "TypedMemoryBuffer constructor could not allocate buffer", 64, TestRecordBuffer::constructorFrameName()},
         {"HeapArray", [&] { HeapArray<void*> array(root, 2); }, 0,
          "HeapArray constructor could not allocate member store", static_cast<UINT32>(2 * sizeof(void*)),
          "com::KeloVantrix::HeapArray<void *>::HeapArray"},

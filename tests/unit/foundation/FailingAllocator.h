@@ -9,7 +9,7 @@ namespace foundation_test {
 // fails (operator new throws std::bad_alloc, the object heap gives null).
 // Keep the scope tight: anything the test framework allocates inside it fails too.
 class AllocationFailureScope {
-public:
+  public:
     explicit AllocationFailureScope(unsigned allowed);
     ~AllocationFailureScope();
     AllocationFailureScope(const AllocationFailureScope&) = delete;

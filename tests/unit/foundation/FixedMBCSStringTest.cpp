@@ -20,7 +20,7 @@ using namespace foundation_test;
 namespace {
 
 class FixedMBCSStringTest : public ::testing::Test {
-protected:
+  protected:
     InterfacePtr<IFixedMBCSString> make(const char* text) {
         return InterfacePtr<IFixedMBCSString>(new (root) FixedMBCSString(root, text));
     }
@@ -124,7 +124,7 @@ TEST_F(FixedMBCSStringTest, EveryByteAndCharacterUpToFFSurvivesARoundTrip) {
 // Sets the simulated machine's ANSI code page for one test. Only winsim can
 // change it inside a running process.
 class AnsiCodePage {
-public:
+  public:
     explicit AnsiCodePage(unsigned codePage) {
 #ifndef _WIN32
         winsim::testing::setAnsiCodePage(codePage);
@@ -151,7 +151,8 @@ TEST_F(FixedMBCSStringTest, DoubleByteCharactersCountOnceAndCannotBecomeWide) {
         GTEST_SKIP() << "needs ANSI code page 932, which only the simulated machine can switch to";
     AnsiCodePage shiftJis(932);
     // a, HIRAGANA A (82 A0), b, a lone lead byte before the end.
-    InterfacePtr<IFixedMBCSString> mixed = make("a\x82\xA0" "b\x82");
+    InterfacePtr<IFixedMBCSString> mixed = make("a\x82\xA0"
+                                                "b\x82");
     EXPECT_EQ(mixed->length(root), 4u);
     EXPECT_EQ(static_cast<FixedMBCSString*>(mixed.get())->getByteSize(), 6u);
     EXPECT_EQ(bytesOf(mixed->substring(root, 1, 1)), "\\x82\\xA0");

@@ -17,7 +17,7 @@ using namespace foundation_test;
 namespace {
 
 class FixedStringTest : public ::testing::Test {
-protected:
+  protected:
     InterfacePtr<IFixedString> make(LPCWSTR text) {
         return InterfacePtr<IFixedString>(new (root) FixedString(root, text));
     }
@@ -43,8 +43,8 @@ TEST_F(FixedStringTest, CompareOrdersByUnsignedCodeUnit) {
         LPCWSTR other;
         INT32 expected;
     };
-    const Case cases[] = {{nullptr, 1},     {TEXT("abd"), -1}, {TEXT("abcd"), 0}, {TEXT("abc"), 1},
-                          {TEXT("abcde"), -1}, {TEXT(""), 1},  {high, -1},        {TEXT("Abcd"), 1}};
+    const Case cases[] = {{nullptr, 1},        {TEXT("abd"), -1}, {TEXT("abcd"), 0}, {TEXT("abc"), 1},
+                          {TEXT("abcde"), -1}, {TEXT(""), 1},     {high, -1},        {TEXT("Abcd"), 1}};
     for (const Case& c : cases)
         EXPECT_EQ(abcd->compare(root, c.other), c.expected) << (c.other ? narrow(c.other) : "null");
     EXPECT_EQ(abcd->compare(root, InterfacePtr<IFixedString>()), 1);
@@ -57,7 +57,7 @@ TEST_F(FixedStringTest, BeginsWith) {
         LPCWSTR prefix;
         bool expected;
     };
-    const Case cases[] = {{nullptr, false},     {TEXT(""), true},     {TEXT("a"), true},
+    const Case cases[] = {{nullptr, false},     {TEXT(""), true},       {TEXT("a"), true},
                           {TEXT("abcd"), true}, {TEXT("abcde"), false}, {TEXT("abd"), false}};
     for (const Case& c : cases)
         EXPECT_EQ(abcd->beginsWith(root, c.prefix), c.expected) << (c.prefix ? narrow(c.prefix) : "null");
@@ -115,10 +115,9 @@ TEST_F(FixedStringTest, RangesBeyondTheTextThrowWithRequestedAndMaximum) {
 }
 
 TEST_F(FixedStringTest, DerivedStringsAreAlwaysNewObjects) {
-    InterfacePtr<IRefCounted2> copies[] = {abcd->duplicate(root), abcd->substringRemoveLast(root, 0),
-                                           abcd->append(root, static_cast<LPCWSTR>(nullptr)),
-                                           abcd->append(root, InterfacePtr<IFixedString>()),
-                                           abcd->append(root, TEXT(""))};
+    InterfacePtr<IRefCounted2> copies[] = {
+        abcd->duplicate(root), abcd->substringRemoveLast(root, 0), abcd->append(root, static_cast<LPCWSTR>(nullptr)),
+        abcd->append(root, InterfacePtr<IFixedString>()), abcd->append(root, TEXT(""))};
     for (const InterfacePtr<IRefCounted2>& copy : copies) {
         EXPECT_NE(static_cast<void*>(copy.get()), static_cast<void*>(abcd.get()));
         EXPECT_EQ(text(copy), "abcd");
@@ -142,8 +141,7 @@ TEST_F(FixedStringTest, NullConstructionArgumentsThrowLogicalException) {
     EXPECT_EQ(frameNames(*nullText->getStackTrace()),
               (std::vector<std::string>{"foundation_test::caller", "com::KeloVantrix::FixedString::FixedString"}));
 
-    auto nullBuffer =
-        thrownBy<LogicalException>([&] { new (root) FixedString(root, InterfacePtr<IMemoryBuffer>()); });
+    auto nullBuffer = thrownBy<LogicalException>([&] { new (root) FixedString(root, InterfacePtr<IMemoryBuffer>()); });
     ASSERT_TRUE(nullBuffer.has_value());
     EXPECT_EQ(narrow(nullBuffer->getMessage()), "The buffer parameter must not be NULL.");
     EXPECT_EQ(frameNames(*nullBuffer->getStackTrace()).back(), "com::KeloVantrix::FixedString::FixedString");

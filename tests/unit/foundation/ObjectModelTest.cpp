@@ -22,7 +22,7 @@ using namespace foundation_test;
 namespace {
 
 class ObjectModelTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { EXPECT_EQ(liveTestObjects, 0) << "test objects left alive"; }
     TestRoot root;
 };
@@ -59,15 +59,30 @@ TEST(InterfaceIdTest, ConstantsHoldTheirTextualValuesAndAreDistinct) {
     const _InterfaceId jobInfo2 = {0x0ADCBA7A, 0x217B, 0x4CF0, {0xA7, 0x01, 0x7C, 0xD7, 0xFC, 0xD8, 0xE6, 0x4D}};
     EXPECT_TRUE(win32api::IID_Managed_JOB_INFO_2 == jobInfo2);
 
-    const _InterfaceId* all[] = {&IID_IRefCounted2, &IID_IMemoryBuffer, &IID_IFixedString, &IID_IFixedMBCSString,
-                                 &IID_IVector, &IID_IWin32SynchronizationObject, &IID_IWin32Event, &IID_IWin32Mutex,
-                                 &IID_IWin32Thread, &IID_IWin32RegistryKeyHandle, &IID_IWin32PowerWatcher,
-                                 &IID_IWin32Printer, &IID_IUSBPrinterClassIO, &win32api::IID_Managed_PRINTER_INFO_1,
-                                 &win32api::IID_Managed_PRINTER_INFO_2, &win32api::IID_Managed_PRINTER_INFO_3,
-                                 &win32api::IID_Managed_PRINTER_INFO_4, &win32api::IID_Managed_PRINTER_INFO_5,
-                                 &win32api::IID_Managed_PRINTER_INFO_6, &win32api::IID_Managed_PRINTER_INFO_7,
-                                 &win32api::IID_Managed_PRINTER_INFO_8, &win32api::IID_Managed_PRINTER_INFO_9,
-                                 &win32api::IID_Managed_JOB_INFO_1, &win32api::IID_Managed_JOB_INFO_2};
+    const _InterfaceId* all[] = {&IID_IRefCounted2,
+                                 &IID_IMemoryBuffer,
+                                 &IID_IFixedString,
+                                 &IID_IFixedMBCSString,
+                                 &IID_IVector,
+                                 &IID_IWin32SynchronizationObject,
+                                 &IID_IWin32Event,
+                                 &IID_IWin32Mutex,
+                                 &IID_IWin32Thread,
+                                 &IID_IWin32RegistryKeyHandle,
+                                 &IID_IWin32PowerWatcher,
+                                 &IID_IWin32Printer,
+                                 &IID_IUSBPrinterClassIO,
+                                 &win32api::IID_Managed_PRINTER_INFO_1,
+                                 &win32api::IID_Managed_PRINTER_INFO_2,
+                                 &win32api::IID_Managed_PRINTER_INFO_3,
+                                 &win32api::IID_Managed_PRINTER_INFO_4,
+                                 &win32api::IID_Managed_PRINTER_INFO_5,
+                                 &win32api::IID_Managed_PRINTER_INFO_6,
+                                 &win32api::IID_Managed_PRINTER_INFO_7,
+                                 &win32api::IID_Managed_PRINTER_INFO_8,
+                                 &win32api::IID_Managed_PRINTER_INFO_9,
+                                 &win32api::IID_Managed_JOB_INFO_1,
+                                 &win32api::IID_Managed_JOB_INFO_2};
     for (size_t i = 0; i < std::size(all); ++i) {
         for (size_t j = i + 1; j < std::size(all); ++j)
             EXPECT_TRUE(*all[i] != *all[j]) << i << " and " << j;
@@ -111,7 +126,8 @@ TEST_F(ObjectModelTest, EveryClassAnswersRefCounted2WithTheSameObjectAndOneMoreR
 TEST_F(ObjectModelTest, AnUnansweredQueryThrowsWithTheIdentifierAndChangesNothing) {
     TestObject* object = new (root) TestObject(root, 1);
     void* answered = object;
-    auto caught = thrownBy<InterfaceNotSupportedException>([&] { object->queryInterface(IID_IFixedString, &answered); });
+    auto caught =
+        thrownBy<InterfaceNotSupportedException>([&] { object->queryInterface(IID_IFixedString, &answered); });
     ASSERT_TRUE(caught.has_value());
     EXPECT_TRUE(*caught->getInterfaceId() == IID_IFixedString);
     EXPECT_EQ(narrow(caught->getMessage()), "The requested interface is not supported");

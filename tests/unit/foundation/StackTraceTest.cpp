@@ -67,8 +67,7 @@ TEST(StackTraceTest, ADifferentLineOrADifferentNameIsANewFrame) {
 }
 
 // Opens frames test::outer at lines 1..levels, then calls atTop.
-template <class AtTop>
-void nest(StackTraceManager& caller, int level, int levels, AtTop atTop) {
+template <class AtTop> void nest(StackTraceManager& caller, int level, int levels, AtTop atTop) {
     if (level > levels) {
         atTop(caller);
         return;

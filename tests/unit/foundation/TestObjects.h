@@ -13,12 +13,12 @@ extern const com::KeloVantrix::_InterfaceId IID_ITestBase;
 extern const com::KeloVantrix::_InterfaceId IID_ITestDerived;
 
 class ITestBase : public com::KeloVantrix::IRefCounted2 {
-public:
+  public:
     virtual int tag() = 0;
 };
 
 class ITestDerived : public ITestBase {
-public:
+  public:
     virtual int twiceTag() = 0;
 };
 
@@ -27,26 +27,26 @@ extern int liveTestObjects;
 
 // Answers IRefCounted2, ITestBase and ITestDerived.
 class TestObject : public com::KeloVantrix::RefCountedObject<ITestDerived> {
-public:
+  public:
     // With failConstruction the constructor throws LogicalException.
     TestObject(com::KeloVantrix::StackTraceManager& caller, int tag, bool failConstruction = false);
     INT32 queryInterface(const com::KeloVantrix::_InterfaceId& interfaceId, void** object) override;
     int tag() override { return tagValue; }
     int twiceTag() override { return 2 * tagValue; }
 
-private:
+  private:
     ~TestObject() override { --liveTestObjects; }
     int tagValue;
 };
 
 // Answers IRefCounted2 and ITestBase only.
 class BaseOnlyObject : public com::KeloVantrix::RefCountedObject<ITestBase> {
-public:
+  public:
     explicit BaseOnlyObject(com::KeloVantrix::StackTraceManager&) { ++liveTestObjects; }
     INT32 queryInterface(const com::KeloVantrix::_InterfaceId& interfaceId, void** object) override;
     int tag() override { return -1; }
 
-private:
+  private:
     ~BaseOnlyObject() override { --liveTestObjects; }
 };
 
@@ -54,12 +54,10 @@ private:
 
 namespace com {
 namespace KeloVantrix {
-template <>
-struct InterfaceIdOf<foundation_test::ITestBase> {
+template <> struct InterfaceIdOf<foundation_test::ITestBase> {
     static const _InterfaceId& get() { return foundation_test::IID_ITestBase; }
 };
-template <>
-struct InterfaceIdOf<foundation_test::ITestDerived> {
+template <> struct InterfaceIdOf<foundation_test::ITestDerived> {
     static const _InterfaceId& get() { return foundation_test::IID_ITestDerived; }
 };
 } // namespace KeloVantrix

@@ -25,8 +25,7 @@ std::vector<std::string> frameNames(const com::KeloVantrix::StackTrace& trace);
 INT32 referenceCount(com::KeloVantrix::IRefCounted2* object);
 
 // The exception that call throws, copied, or nothing when it throws none.
-template <class Exception, class Call>
-std::optional<Exception> thrownBy(Call call) {
+template <class Exception, class Call> std::optional<Exception> thrownBy(Call call) {
     try {
         call();
     } catch (const Exception& e) {
@@ -37,12 +36,12 @@ std::optional<Exception> thrownBy(Call call) {
 
 // A root trace with one frame of the test open, as a caller inside the library would have.
 class TestRoot {
-public:
+  public:
     TestRoot() : root(&trace, false), frame(root, "foundation_test::caller", 1) {}
     com::KeloVantrix::StackTrace& getTrace() { return trace; }
     operator com::KeloVantrix::StackTraceManager&() { return frame; }
 
-private:
+  private:
     com::KeloVantrix::StackTrace trace;
     com::KeloVantrix::StackTraceManager root;
     com::KeloVantrix::StackTraceManager frame;

@@ -15,14 +15,12 @@ using namespace foundation_test;
 namespace {
 
 class VectorTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         vector = InterfacePtr<IVector>();
         EXPECT_EQ(liveTestObjects, 0) << "elements left alive";
     }
-    InterfacePtr<IRefCounted2> item(int tag) {
-        return InterfacePtr<IRefCounted2>(new (root) TestObject(root, tag));
-    }
+    InterfacePtr<IRefCounted2> item(int tag) { return InterfacePtr<IRefCounted2>(new (root) TestObject(root, tag)); }
     static int tagOf(const InterfacePtr<IRefCounted2>& element) { return InterfacePtr<ITestBase>(element)->tag(); }
     std::vector<int> tags() {
         std::vector<int> result;
@@ -52,10 +50,10 @@ TEST_F(VectorTest, InsertAtBeyondTheCountAppendsAndOnlyTheFirstInsertionReportsT
 }
 
 TEST_F(VectorTest, InsertionsPlaceTheItemBeforeTheIndex) {
-    vector->insertAt(root, 0, item(1));         // [x]
-    vector->insertAt(root, 0, item(2));         // [y, x]
-    vector->insertAt(root, 2, item(3));         // [y, x, z]
-    vector->insertAt(root, 1, item(4));         // [y, w, x, z]
+    vector->insertAt(root, 0, item(1)); // [x]
+    vector->insertAt(root, 0, item(2)); // [y, x]
+    vector->insertAt(root, 2, item(3)); // [y, x, z]
+    vector->insertAt(root, 1, item(4)); // [y, w, x, z]
     vector->insertFirst(root, item(5));
     vector->insertLast(root, item(6));
     EXPECT_EQ(tags(), (std::vector<int>{5, 2, 4, 1, 3, 6}));
@@ -64,7 +62,7 @@ TEST_F(VectorTest, InsertionsPlaceTheItemBeforeTheIndex) {
 }
 
 TEST_F(VectorTest, TheVectorKeepsOneReferenceAndGetHandsOutAnother) {
-    InterfacePtr<IRefCounted2 > x = item(1);
+    InterfacePtr<IRefCounted2> x = item(1);
     vector->insertLast(root, x);
     EXPECT_EQ(referenceCount(x.get()), 2) << "the caller's and the vector's";
     {
@@ -122,15 +120,35 @@ TEST_F(VectorTest, AccessBeyondTheElementsThrowsWithTheFramesOfTheCall) {
     const std::string getAt = "com::KeloVantrix::Vector::getAt";
     const Case cases[] = {
         {"getAt(3) of 3", 3, [&] { vector->getAt(root, 3); }, 3, 2, {caller, getAt}},
-        {"getFirst of none", 0, [&] { vector->getFirst(root); }, 0, 0xFFFFFFFF,
+        {"getFirst of none",
+         0,
+         [&] { vector->getFirst(root); },
+         0,
+         0xFFFFFFFF,
          {caller, "com::KeloVantrix::Vector::getFirst", getAt}},
-        {"getLast of none", 0, [&] { vector->getLast(root); }, 0xFFFFFFFF, 0xFFFFFFFF,
+        {"getLast of none",
+         0,
+         [&] { vector->getLast(root); },
+         0xFFFFFFFF,
+         0xFFFFFFFF,
          {caller, "com::KeloVantrix::Vector::getLast", getAt}},
-        {"removeAt(2) of 2", 2, [&] { vector->removeAt(root, 2); }, 2, 1,
+        {"removeAt(2) of 2",
+         2,
+         [&] { vector->removeAt(root, 2); },
+         2,
+         1,
          {caller, "com::KeloVantrix::Vector::removeAt", getAt}},
-        {"removeFirst of none", 0, [&] { vector->removeFirst(root); }, 0, 0xFFFFFFFF,
+        {"removeFirst of none",
+         0,
+         [&] { vector->removeFirst(root); },
+         0,
+         0xFFFFFFFF,
          {caller, "com::KeloVantrix::Vector::removeFirst", "com::KeloVantrix::Vector::removeAt", getAt}},
-        {"removeLast of none", 0, [&] { vector->removeLast(root); }, 0xFFFFFFFF, 0xFFFFFFFF,
+        {"removeLast of none",
+         0,
+         [&] { vector->removeLast(root); },
+         0xFFFFFFFF,
+         0xFFFFFFFF,
          {caller, "com::KeloVantrix::Vector::removeLast", "com::KeloVantrix::Vector::removeAt", getAt}},
     };
     for (const Case& c : cases) {
@@ -169,16 +187,20 @@ TEST_F(VectorTest, AnInsertionWithoutMemoryThrowsAndChangesNothing) {
         std::vector<std::string> frames;
     };
     const Case cases[] = {
-        {"insertAt", [&] { vector->insertAt(root, 1, extra); },
+        {"insertAt",
+         [&] { vector->insertAt(root, 1, extra); },
          "Vector::insertAt - a new slot for the insertion item could not be allocated",
          {caller, "com::KeloVantrix::Vector::insertAt"}},
-        {"insertAt beyond", [&] { vector->insertAt(root, 9, extra); },
+        {"insertAt beyond",
+         [&] { vector->insertAt(root, 9, extra); },
          "Vector::insertLast - a new slot for the insertion item could not be allocated",
          {caller, "com::KeloVantrix::Vector::insertAt", "com::KeloVantrix::Vector::insertLast"}},
-        {"insertFirst", [&] { vector->insertFirst(root, extra); },
+        {"insertFirst",
+         [&] { vector->insertFirst(root, extra); },
          "Vector::insertFirst - a new slot for the insertion item could not be allocated",
          {caller, "com::KeloVantrix::Vector::insertFirst"}},
-        {"insertLast", [&] { vector->insertLast(root, extra); },
+        {"insertLast",
+         [&] { vector->insertLast(root, extra); },
          "Vector::insertLast - a new slot for the insertion item could not be allocated",
          {caller, "com::KeloVantrix::Vector::insertLast"}},
     };
