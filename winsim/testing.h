@@ -10,6 +10,9 @@ namespace winsim::testing {
 // Handles open in this process (kernel objects of every kind).
 std::size_t openHandleCount();
 
+// Sockets open in this process (ws2_32).
+std::size_t openSocketCount();
+
 // Print queues: a queue name and the port it prints to.
 void addPrintQueue(const std::u16string& name, const std::u16string& portName);
 

@@ -1,37 +1,56 @@
 // Events with manual or automatic reset (unnamed; named events are not part
 // of what the product uses).
-#include "kernel_object.h"
+#include "event.h"
 
 namespace winsim {
-namespace {
 
-class Event : public Waitable {
-public:
-    Event(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
-    bool tryTake(bool&) override {
-        if (!signalled_)
-            return false;
-        if (!manualReset_)
-            signalled_ = false;
-        return true;
-    }
-    void untake() override {
-        if (!manualReset_)
-            signalled_ = true;
-    }
-    void set(bool signalled) {
-        {
-            std::lock_guard<std::mutex> guard(waitLock());
-            signalled_ = signalled;
+bool Event::tryTake(bool&) {
+    if (!signalled_) {
+        for (auto& entry : pollers_) {
+            if (entry.second())
+                signalled_ = true;
         }
-        if (signalled)
-            notifyWaiters();
     }
+    if (!signalled_)
+        return false;
+    if (!manualReset_)
+        signalled_ = false;
+    return true;
+}
 
-private:
-    const bool manualReset_;
-    bool signalled_; // guarded by waitLock()
-};
+void Event::untake() {
+    if (!manualReset_)
+        signalled_ = true;
+}
+
+void Event::set(bool signalled) {
+    {
+        std::lock_guard<std::mutex> guard(waitLock());
+        signalled_ = signalled;
+    }
+    if (signalled)
+        notifyWaiters();
+}
+
+void Event::addPoller(const void* key, Poller poller) {
+    {
+        std::lock_guard<std::mutex> guard(waitLock());
+        pollers_.emplace_back(key, std::move(poller));
+    }
+    notifyWaiters(); // waits already running start re-checking
+}
+
+void Event::removePoller(const void* key) {
+    std::lock_guard<std::mutex> guard(waitLock());
+    for (auto it = pollers_.begin(); it != pollers_.end(); ++it) {
+        if (it->first == key) {
+            pollers_.erase(it);
+            return;
+        }
+    }
+}
+
+namespace {
 
 BOOL setEventState(HANDLE handle, bool signalled) {
     auto event = lookupHandleAs<Event>(handle);

@@ -26,6 +26,10 @@ public:
     // True when a change can come from another process, which cannot notify
     // this process's waiters: such waits re-check at short intervals.
     virtual bool sharedAcrossProcesses() const { return false; }
+    // True while the object can become signalled by something no call of
+    // this process announces (a socket's readiness): waits re-check it at
+    // short intervals. Called with the wait lock held.
+    virtual bool needsPolling() const { return false; }
 };
 
 // One lock and one condition for every state change of in-process objects.

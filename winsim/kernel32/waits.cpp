@@ -62,7 +62,10 @@ DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
         if (milliseconds != INFINITE && now >= deadline)
             return WAIT_TIMEOUT;
         auto until = milliseconds == INFINITE ? now + std::chrono::hours(1) : deadline;
-        if (crossProcess && until > now + kCrossProcessRecheck)
+        bool recheck = crossProcess;
+        for (const auto& object : objects)
+            recheck = recheck || object->needsPolling();
+        if (recheck && until > now + kCrossProcessRecheck)
             until = now + kCrossProcessRecheck;
         waitChanged().wait_until(guard, until);
     }
