@@ -250,7 +250,7 @@ int WSAAPI recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* fr
 int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
     WINSIM_WS2_SYMBOL(setsockopt);
 int WSAAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) WINSIM_WS2_SYMBOL(getsockopt);
-int WSAAPI ioctlsocket(SOCKET s, LONG cmd, ULONG* argp) WINSIM_WS2_SYMBOL(ioctlsocket);
+int WSAAPI ioctlsocket(SOCKET s, LONG cmd, u_long* argp) WINSIM_WS2_SYMBOL(ioctlsocket);
 int WSAAPI WSAIoctl(SOCKET s, DWORD dwIoControlCode, LPVOID lpvInBuffer, DWORD cbInBuffer, LPVOID lpvOutBuffer,
                     DWORD cbOutBuffer, LPDWORD lpcbBytesReturned, LPWSAOVERLAPPED lpOverlapped,
                     LPWSAOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine) WINSIM_WS2_SYMBOL(WSAIoctl);

@@ -383,7 +383,7 @@ extern "C" int WSAAPI getsockopt(SOCKET s, int level, int optname, char* optval,
     return 0;
 }
 
-extern "C" int WSAAPI ioctlsocket(SOCKET s, LONG cmd, ULONG* argp) {
+extern "C" int WSAAPI ioctlsocket(SOCKET s, LONG cmd, u_long* argp) {
     auto state = findSocket(s);
     if (!state)
         return SOCKET_ERROR;
@@ -403,7 +403,7 @@ extern "C" int WSAAPI ioctlsocket(SOCKET s, LONG cmd, ULONG* argp) {
         const long waiting = bsd::bytesWaiting(state->fd);
         if (waiting < 0)
             return failWith(WSAENOTSOCK);
-        *argp = static_cast<ULONG>(waiting);
+        *argp = static_cast<u_long>(waiting);
         return 0;
     }
     return failWith(WSAEINVAL);

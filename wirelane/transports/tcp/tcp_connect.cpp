@@ -1,0 +1,102 @@
+// The data connection: connect with a time-out, the socket options, the
+// status-mode decision and, in in-band mode, the printer's first words.
+#include "tcp_context.h"
+
+#include "socket_handles.h"
+
+#include <mstcpip.h>
+
+namespace {
+
+timeval waitOf(uint32_t milliseconds) {
+    timeval wait{};
+    wait.tv_sec = static_cast<decltype(wait.tv_sec)>(milliseconds / 1000);
+    wait.tv_usec = static_cast<decltype(wait.tv_usec)>((milliseconds % 1000) * 1000);
+    return wait;
+}
+
+bool setBlocking(SOCKET socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
+}
+
+bool waitReady(SOCKET socket, bool forReading, uint32_t milliseconds) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket, &set);
+    const timeval wait = waitOf(milliseconds);
+    return select(0, forReading ? &set : nullptr, forReading ? nullptr : &set, nullptr, &wait) == 1;
+}
+
+bool setOptions(SOCKET socket, const TcpContext& context) {
+    if (!context.keepNagle) {
+        const BOOL noDelay = TRUE;
+        if (setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                       sizeof noDelay) != 0)
+            return false;
+    }
+    if (context.zeroSendBuffer) {
+        const int size = 0;
+        if (setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0)
+            return false;
+    }
+    const DWORD timeout = context.timeoutMs;
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0 ||
+        setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0)
+        return false;
+    if (context.keepAlive) {
+        tcp_keepalive values{};
+        values.onoff = 1;
+        values.keepalivetime = 0;
+        values.keepaliveinterval = 1000;
+        DWORD returned = 0;
+        if (WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) !=
+            0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int tcpConnect(TcpContext* context) {
+    UniqueSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!socket.valid() || !setBlocking(socket.get(), false))
+        return 0;
+    if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&context->printerAddress),
+                sizeof context->printerAddress) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK || !waitReady(socket.get(), false, context->timeoutMs))
+            return 0;
+    }
+    if (!setBlocking(socket.get(), true) || !setOptions(socket.get(), *context))
+        return 0;
+    if (context->statusPort == 0)
+        tcpProbeStatusMode(context);
+    // In-band, a printer that is there speaks first: no data, no connection.
+    if (context->statusPort == kInBandStatusPort && !waitReady(socket.get(), true, context->timeoutMs))
+        return 0;
+    context->dataSocket = socket.release();
+    return 1;
+}
+
+int tcpEnsureConnected(TcpContext* context) {
+    return context->dataSocket != INVALID_SOCKET ? 1 : tcpConnect(context);
+}
+
+void tcpCloseDataConnection(TcpContext* context) {
+    if (context->dataSocket == INVALID_SOCKET)
+        return;
+    const int error = WSAGetLastError();
+    closesocket(context->dataSocket);
+    WSASetLastError(error);
+    context->dataSocket = INVALID_SOCKET;
+}
+
+int tcpSendOnce(TcpContext* context, const uint8_t* bytes, uint32_t count) {
+    const int sent = send(context->dataSocket, reinterpret_cast<const char*>(bytes), static_cast<int>(count), 0);
+    if (sent == SOCKET_ERROR) {
+        tcpCloseDataConnection(context);
+        return -1;
+    }
+    return sent;
+}
