@@ -66,8 +66,8 @@ TEST(Mutex, NamedMutexesAndTheirNameSpaces) {
     // The existing mutex was opened, not taken: initial ownership is ignored.
     EXPECT_EQ(runOnThread(waitZero, first), static_cast<DWORD>(WAIT_OBJECT_0));
 
-    HANDLE other = CALL(CreateMutexExW(nullptr, reinterpret_cast<LPCWSTR>(global.c_str()), 0,
-                                       SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    HANDLE other =
+        CALL(CreateMutexExW(nullptr, reinterpret_cast<LPCWSTR>(global.c_str()), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)); // Global\ is a name space of its own
     // Abandoned by that thread; through the other handle of the same object.

@@ -49,12 +49,12 @@ TEST(Security, DescriptorFromTextIsFreedWithLocalFree) {
     ASSERT_NE(descriptor, nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.sd");
-    HANDLE mutex = CALL(CreateMutexExW(&attributes, reinterpret_cast<LPCWSTR>(name.c_str()), 0,
-                                       SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    HANDLE mutex =
+        CALL(CreateMutexExW(&attributes, reinterpret_cast<LPCWSTR>(name.c_str()), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     ASSERT_NE(mutex, nullptr);
     // Opening it again with the access the descriptor grants works.
-    HANDLE again = CALL(CreateMutexExW(&attributes, reinterpret_cast<LPCWSTR>(name.c_str()), 0,
-                                       SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    HANDLE again =
+        CALL(CreateMutexExW(&attributes, reinterpret_cast<LPCWSTR>(name.c_str()), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);

@@ -10,7 +10,7 @@
 namespace {
 
 class LoadedLibrary : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { module = LoadLibraryW(TEXT("Wirelane.dll")); }
     static void TearDownTestSuite() {
         if (module != nullptr)
@@ -27,9 +27,9 @@ HMODULE LoadedLibrary::module = nullptr;
 
 TEST_F(LoadedLibrary, ExportsTheFourteenPlainNames) {
     ASSERT_NE(module, nullptr) << "LoadLibrary failed with " << GetLastError();
-    const char* names[] = {"OpenPort",        "OpenPortA",         "OpenPortW",        "ClosePort",
-                           "ReadPort",        "WritePort",         "GetParsedStatus",  "GetParsedStatusEx",
-                           "GetOnlineStatus", "BeginCheckedBlock", "BeginCheckedBlockEx", "EndCheckedBlock",
+    const char* names[] = {"OpenPort",          "OpenPortA",         "OpenPortW",           "ClosePort",
+                           "ReadPort",          "WritePort",         "GetParsedStatus",     "GetParsedStatusEx",
+                           "GetOnlineStatus",   "BeginCheckedBlock", "BeginCheckedBlockEx", "EndCheckedBlock",
                            "EndCheckedBlockEx", "ResetDevice"};
     for (const char* name : names)
         EXPECT_NE(GetProcAddress(module, name), nullptr) << name;

@@ -18,7 +18,7 @@ HANDLE listLock = nullptr;
 // Owns the list's lock for one list operation. An abandoned or failed wait
 // gives the lock back at once and the operation fails.
 class ListLockScope {
-public:
+  public:
     ListLockScope() {
         const DWORD result = WaitForSingleObject(listLock, INFINITE);
         owned_ = result == WAIT_OBJECT_0;
@@ -33,7 +33,7 @@ public:
     ListLockScope& operator=(const ListLockScope&) = delete;
     bool owned() const { return owned_; }
 
-private:
+  private:
     bool owned_;
 };
 
@@ -54,8 +54,7 @@ bool createHandleListLock() {
         return false;
     // Opened with the access the descriptor grants, so a second process of the
     // session can open the mutex that the first one created.
-    listLock = CreateMutexExW(security.attributes(), TEXT("Local\\KeloIOPort.KeloIOPortMap"), 0,
-                              kSyncOnlyMutexAccess);
+    listLock = CreateMutexExW(security.attributes(), TEXT("Local\\KeloIOPort.KeloIOPortMap"), 0, kSyncOnlyMutexAccess);
     return listLock != nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 class SyncOnlySecurity {
-public:
+  public:
     SyncOnlySecurity();
     ~SyncOnlySecurity();
     SyncOnlySecurity(const SyncOnlySecurity&) = delete;
@@ -14,7 +14,7 @@ public:
     bool valid() const { return descriptor_ != nullptr; }
     SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
 
-private:
+  private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     SECURITY_ATTRIBUTES attributes_{};
 };

@@ -12,14 +12,14 @@ uint32_t buildWritePreamble(uint8_t** buffer);
 // in seconds. It is the library's own, so building a preamble never disturbs
 // the application's rand() sequence and both builds draw alike.
 class PreambleRandom {
-public:
+  public:
     explicit PreambleRandom(uint32_t seed) : state_(seed) {}
     int next() {
         state_ = state_ * 214013u + 2531011u;
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }
 
-private:
+  private:
     uint32_t state_;
 };
 

@@ -105,8 +105,8 @@ typedef struct ParsedStatusV2 {
     uint8_t etbCounter;     /* ETB bytes the printer processed, 0-31 */
     uint8_t presenterState; /* 0-7 */
     uint8_t reserved[2];
-    uint32_t rawLength;     /* valid bytes in raw */
-    uint8_t raw[64];        /* the last status reply read */
+    uint32_t rawLength; /* valid bytes in raw */
+    uint8_t raw[64];    /* the last status reply read */
 } ParsedStatusV2;
 
 /* Opens a port by name ("COM1", "TCP:192.168.1.50", "USBPRN:Receipt", ...).

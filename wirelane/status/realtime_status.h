@@ -12,8 +12,8 @@ enum RealTimeStatusRequest : uint8_t {
     PaperSensorRequest = 4,
 };
 
-constexpr RealTimeStatusRequest kRealTimeStatusOrder[] = {ErrorStatusRequest, PrinterStatusRequest,
-                                                          OfflineCauseRequest, PaperSensorRequest};
+constexpr RealTimeStatusRequest kRealTimeStatusOrder[] = {ErrorStatusRequest, PrinterStatusRequest, OfflineCauseRequest,
+                                                          PaperSensorRequest};
 
 // The three bytes of a request.
 struct RealTimeStatusCommand {
@@ -22,11 +22,11 @@ struct RealTimeStatusCommand {
 RealTimeStatusCommand realTimeStatusCommand(RealTimeStatusRequest request);
 
 enum class RealTimeReply {
-    Invalid,      // not a reply to this request; the record is unchanged
-    Offline,      // unrecoverable error: the printer counts as off line, stop asking
-    Online,       // on line: offline, coverOpen and receiptPaperEmpty are 0, stop asking
-    Continue,     // fields set; ask the next request
-    Complete,     // the last request's fields are set
+    Invalid,  // not a reply to this request; the record is unchanged
+    Offline,  // unrecoverable error: the printer counts as off line, stop asking
+    Online,   // on line: offline, coverOpen and receiptPaperEmpty are 0, stop asking
+    Continue, // fields set; ask the next request
+    Complete, // the last request's fields are set
 };
 
 // Checks a reply against its request and sets the fields it carries.

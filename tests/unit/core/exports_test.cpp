@@ -12,7 +12,7 @@ namespace {
 const WirelaneChar* w(const std::u16string& text) { return reinterpret_cast<const WirelaneChar*>(text.c_str()); }
 
 class Exports : public testing::Test {
-protected:
+  protected:
     void SetUp() override { scripted().clear(); }
 
     WirelanePort open(const char* name, const char* settings = "", uint32_t timeout = 100) {

@@ -68,9 +68,18 @@ TEST(PortNameRules, CaseIsIgnoredForAsciiLettersOnly) {
 
 TEST(NoPreambleFlag, SixthFieldBeginsWithLowerCaseNp) {
     const std::pair<const char*, int> cases[] = {
-        {"9600,n,8,1,n,np", 1},  {"9600,n,8,1,n,NP", 0},  {"9600,n,8,1,n", 0},    {"a,b,c,d,e,npz", 1},
-        {",,,,,np", 1},          {"9600,n,8,1,n,n", 0},   {"9600,n,8,1,n,pn", 0}, {"9600,n,8,1,n, np", 0},
-        {"9600,n,8,1,n,x,np", 0}, {"", 0},                {"np", 0},              {"1,2,3,4,5,np,np", 1},
+        {"9600,n,8,1,n,np", 1},
+        {"9600,n,8,1,n,NP", 0},
+        {"9600,n,8,1,n", 0},
+        {"a,b,c,d,e,npz", 1},
+        {",,,,,np", 1},
+        {"9600,n,8,1,n,n", 0},
+        {"9600,n,8,1,n,pn", 0},
+        {"9600,n,8,1,n, np", 0},
+        {"9600,n,8,1,n,x,np", 0},
+        {"", 0},
+        {"np", 0},
+        {"1,2,3,4,5,np,np", 1},
     };
     for (const auto& c : cases) {
         const std::u16string settings = wide(c.first);

@@ -83,9 +83,8 @@ int scriptedReset(PortHandle*) {
 
 constexpr TransportOperations kScripted = {scriptedClose,  scriptedRead,   scriptedWrite,  scriptedStatus,
                                            scriptedOnline, scriptedStatus, scriptedStatus, scriptedReset};
-constexpr TransportOperations kScriptedWithoutReset = {scriptedClose,  scriptedRead,   scriptedWrite,
-                                                       scriptedStatus, scriptedOnline, scriptedStatus,
-                                                       scriptedStatus, nullptr};
+constexpr TransportOperations kScriptedWithoutReset = {scriptedClose,  scriptedRead,   scriptedWrite,  scriptedStatus,
+                                                       scriptedOnline, scriptedStatus, scriptedStatus, nullptr};
 
 } // namespace
 

@@ -44,7 +44,7 @@ TEST(ParseStatusBlock, AllClearBlockSetsOnlyTheInvertedFlag) {
     // bit 1 clear, which reads as slip TOF and nothing else.
     ParsedStatus cleared = parseBlock({0x23, 0x80, 0, 0, 0, 0, 0x6C, 0, 0});
     const uint32_t* flags = &cleared.coverOpen;
-    for (int i = 0; i < 26; ++i) // the flags before etbAvailable
+    for (int i = 0; i < 26; ++i)                                              // the flags before etbAvailable
         EXPECT_EQ(flags[i], i == 21 ? 1u : 0u) << "flag at offset " << i * 4; // slipTOF from the cleared bit 1
 }
 
