@@ -2,23 +2,22 @@
 
 #include <windows.h>
 
-extern "C" int WINAPI lstrlenW(LPCWSTR lpString) {
-    if (lpString == nullptr)
+namespace {
+
+template <typename Char> int terminatedLength(const Char* text) {
+    if (text == nullptr)
         return 0;
     int length = 0;
-    while (lpString[length] != 0)
+    while (text[length] != 0)
         ++length;
     return length;
 }
 
-extern "C" int WINAPI lstrlenA(LPCSTR lpString) {
-    if (lpString == nullptr)
-        return 0;
-    int length = 0;
-    while (lpString[length] != 0)
-        ++length;
-    return length;
-}
+} // namespace
+
+extern "C" int WINAPI lstrlenW(LPCWSTR lpString) { return terminatedLength(lpString); }
+
+extern "C" int WINAPI lstrlenA(LPCSTR lpString) { return terminatedLength(lpString); }
 
 extern "C" int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
     int result = CompareStringOrdinal(lpString1 ? lpString1 : u"", -1, lpString2 ? lpString2 : u"", -1, FALSE);
