@@ -1,0 +1,182 @@
+#include "network_printer.h"
+
+#include <winsim/testing.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+std::string hex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+        text += ' ';
+    }
+    return text;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+ProbeListener::ProbeListener(const std::string& address, Bytes reply) : reply_(std::move(reply)) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(22222);
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+        throw std::runtime_error("cannot bind the probe port on " + address);
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            uint8_t buffer[1024];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n < 0)
+                continue;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                last_.assign(buffer, buffer + n);
+            }
+            ++requests_;
+            if (!reply_.empty())
+                ::sendto(fd_, reply_.data(), reply_.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+        }
+    });
+}
+
+ProbeListener::~ProbeListener() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+}
+
+Bytes ProbeListener::lastRequest() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return last_;
+}
+
+namespace {
+
+// Every test of the process gets the next address of the entry's block.
+std::string nextAddress() {
+    static int counter = 0;
+    const char* block = std::getenv("WIRELANE_SIM_NET");
+    return std::string(block != nullptr ? block : "127.0.6") + "." + std::to_string(++counter % 250 + 1);
+}
+
+} // namespace
+
+void NetworkPrinterTest::SetUp() {
+    address_ = nextAddress();
+    handlesBefore_ = winsim::testing::openHandleCount();
+    socketsBefore_ = winsim::testing::openSocketCount();
+}
+
+void NetworkPrinterTest::TearDown() {
+    for (WirelanePort port : open_)
+        ClosePort(port);
+    open_.clear();
+    server_.reset();
+    model_.reset();
+    // Every socket and event object of the transport is gone again.
+    EXPECT_EQ(winsim::testing::openSocketCount(), socketsBefore_);
+    EXPECT_EQ(winsim::testing::openHandleCount(), handlesBefore_);
+}
+
+void NetworkPrinterTest::startPrinter(printersim::StatusMode mode, bool ownProbe) {
+    server_.reset();
+    model_.reset();
+    model_ = std::make_unique<printersim::PrinterModel>();
+    printersim::NetConfig config;
+    config.address = address_;
+    config.mode = mode;
+    if (!ownProbe)
+        config.probePort = 0;
+    server_ = std::make_unique<printersim::NetServer>(*model_, config);
+}
+
+void NetworkPrinterTest::stopPrinter() { server_.reset(); }
+
+std::u16string NetworkPrinterTest::portName() const {
+    std::u16string name = u"TCP:";
+    for (char c : address_)
+        name += static_cast<char16_t>(c);
+    return name;
+}
+
+WirelanePort NetworkPrinterTest::open(const std::u16string& settings, uint32_t timeoutMs) {
+    WirelanePort port = OpenPortW(portName().c_str(), settings.c_str(), timeoutMs);
+    if (port != nullptr)
+        open_.push_back(port);
+    return port;
+}
+
+void NetworkPrinterTest::close(WirelanePort port) {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (*it == port) {
+            open_.erase(it);
+            break;
+        }
+    }
+    EXPECT_EQ(ClosePort(port), 1);
+}
+
+void NetworkPrinterTest::writeAll(WirelanePort port, const std::string& text) {
+    size_t at = 0;
+    for (int calls = 0; at < text.size() && calls < 100; ++calls) {
+        uint32_t written = 0;
+        ASSERT_EQ(WritePort(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
+        at += written;
+    }
+    ASSERT_EQ(at, text.size());
+}
+
+std::vector<std::string> NetworkPrinterTest::printedLines() const {
+    std::vector<std::string> lines;
+    for (const auto& item : model_->transcript())
+        if (item.kind == printersim::PrintedItem::Kind::Line)
+            lines.push_back(item.text);
+    return lines;
+}
+
+bool NetworkPrinterTest::printed(const std::string& line) const {
+    return eventually([&] {
+        for (const auto& l : printedLines())
+            if (l == line)
+                return true;
+        return false;
+    });
+}
+
+StatusRecord::StatusRecord(uint8_t fill) { std::memset(&v2, fill, sizeof v2); }
+
+bool StatusRecord::allBytesAre(uint8_t fill) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&v2);
+    for (size_t i = 0; i < sizeof v2; ++i)
+        if (bytes[i] != fill)
+            return false;
+    return true;
+}

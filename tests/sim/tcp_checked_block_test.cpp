@@ -1,0 +1,162 @@
+// Checked blocks: the completion commands over the data connection, the
+// printer's answers, and the outcome when it never answers.
+#include "network_printer.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using printersim::Flag;
+using printersim::StatusMode;
+
+const Bytes kEndAnswer = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, 0x01, 0x00};
+
+class CheckedBlock : public NetworkPrinterTest, public testing::WithParamInterface<StatusMode> {
+protected:
+    WirelanePort openPrinter(uint32_t timeoutMs = 1000, const std::u16string& extra = u"") {
+        startPrinter(GetParam());
+        return open((GetParam() == StatusMode::InBand ? u"9100" : u"9101") + extra, timeoutMs);
+    }
+};
+
+TEST_P(CheckedBlock, ConfirmsWhatWasPrinted) {
+    WirelanePort port = openPrinter();
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(std::chrono::milliseconds(5));
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 0u);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "receipt line " + std::to_string(i) + "\n";
+    writeAll(port, text);
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 0u);
+    // Confirmed only once everything was printed.
+    EXPECT_EQ(printedLines().size(), 40u);
+    ASSERT_GE(end.v2.rawLength, 8u);
+    EXPECT_EQ(Bytes(end.v2.raw + end.v2.rawLength - 8, end.v2.raw + end.v2.rawLength), kEndAnswer)
+        << hex(Bytes(end.v2.raw, end.v2.raw + end.v2.rawLength));
+    // And again on the same handle.
+    ParsedStatusV0 v0{};
+    ASSERT_EQ(BeginCheckedBlock(port, &v0), 1);
+    writeAll(port, "second\n");
+    ASSERT_EQ(EndCheckedBlock(port, &v0), 1);
+    EXPECT_EQ(v0.offline, 0u);
+    EXPECT_TRUE(printed("second"));
+}
+
+TEST_P(CheckedBlock, BeginOnAnOfflinePrinterSendsNothing) {
+    WirelanePort port = openPrinter(1000, u",,,,,np");
+    ASSERT_NE(port, nullptr);
+    model().setFlag(Flag::CoverOpen, true);
+    ParsedStatusV0 status{};
+    if (GetParam() == StatusMode::InBand)
+        ASSERT_TRUE(eventually([&] { return GetParsedStatus(port, &status) == 1 && status.offline == 1; }));
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 1u);
+    EXPECT_EQ(begin.v2.coverOpen, 1u);
+    // An off-line printer keeps whatever arrives queued: only the marker is there.
+    uint32_t written = 0;
+    ASSERT_EQ(WritePort(port, "Z", 1, &written), 1);
+    ASSERT_TRUE(eventually([&] { return model().queuedBytes() >= 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(model().queuedBytes(), 1u);
+}
+
+TEST_P(CheckedBlock, WrongResultBytesFail) {
+    WirelanePort port = openPrinter();
+    ASSERT_NE(port, nullptr);
+    model().setResultOverride(5);
+    StatusRecord untouched(0x5A);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &untouched.v2, 2), 0);
+    EXPECT_TRUE(untouched.allBytesAre(0x5A));
+
+    model().setResultOverride(std::nullopt);
+    ParsedStatusV0 status{};
+    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+    writeAll(port, "text\n");
+    model().setResultOverride(2);
+    EXPECT_EQ(EndCheckedBlock(port, &status), 0);
+}
+
+TEST_P(CheckedBlock, EndReportsAPrinterThatWentOffline) {
+    WirelanePort port = openPrinter(500);
+    ASSERT_NE(port, nullptr);
+    ParsedStatusV0 status{};
+    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+    model().setFlag(Flag::CoverOpen, true);
+    writeAll(port, "never printed\n");
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 1u);
+    EXPECT_EQ(end.v2.coverOpen, 1u);
+}
+
+// Answers already waiting when the end block reads: the last one decides.
+TEST_P(CheckedBlock, TheAnswerNearestTheEndDecides) {
+    const Bytes endPoll = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01};
+    const Bytes endMark = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01};
+    const Bytes closeBlock = {0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00};
+    struct Order {
+        const char* name;
+        std::vector<Bytes> commands; // answered 0 (no end mark) or 1 (end mark reached)
+        int result;
+    } orders[] = {
+        {"bad then good", {endPoll, endMark, endPoll}, 1},
+        {"good then bad", {endMark, endPoll, closeBlock, endPoll}, 0},
+    };
+    for (const Order& order : orders) {
+        WirelanePort port = openPrinter(1000, u",,,,,np");
+        ASSERT_NE(port, nullptr);
+        ParsedStatusV0 status{};
+        ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+        std::string commands;
+        for (const Bytes& c : order.commands)
+            commands.append(c.begin(), c.end());
+        writeAll(port, commands);
+        ASSERT_TRUE(model().waitIdle(5000ms));
+        std::this_thread::sleep_for(200ms); // both answers are on their way
+        StatusRecord end;
+        EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), order.result) << order.name;
+        if (order.result == 1) {
+            EXPECT_EQ(end.v2.offline, 0u);
+            EXPECT_EQ(end.v2.rawLength, 16u) << hex(Bytes(end.v2.raw, end.v2.raw + end.v2.rawLength));
+        }
+        close(port);
+    }
+}
+
+// A printer that is there but never answers a poll: the block gives up after
+// its polling time (at least 30 s) as if the printer were off line.
+TEST_P(CheckedBlock, PollingLimitEndsABeginThatIsNeverAnswered) {
+    WirelanePort port = openPrinter(300);
+    ASSERT_NE(port, nullptr);
+    model().setIgnoredPolls(1000000);
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 1u);
+}
+
+TEST_P(CheckedBlock, PollingLimitEndsAnEndThatIsNeverAnswered) {
+    WirelanePort port = openPrinter(300);
+    ASSERT_NE(port, nullptr);
+    ParsedStatusV0 status{};
+    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+    model().setIgnoredPolls(1000000);
+    writeAll(port, "text\n");
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 1u);
+    EXPECT_TRUE(printed("text"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CheckedBlock, testing::Values(StatusMode::InBand, StatusMode::StatusPort),
+                         [](const testing::TestParamInfo<StatusMode>& info) {
+                             return info.param == StatusMode::InBand ? "InBand" : "StatusService";
+                         });
+
+} // namespace
