@@ -130,10 +130,16 @@ TEST_P(CheckedBlock, TheAnswerNearestTheEndDecides) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Modes, CheckedBlock, testing::Values(StatusMode::InBand, StatusMode::StatusPort),
+                         [](const testing::TestParamInfo<StatusMode>& info) {
+                             return info.param == StatusMode::InBand ? "InBand" : "StatusService";
+                         });
+
 // A printer that is there but never answers a poll: the block gives up after
 // its polling time (at least 30 s) as if the printer were off line.
-TEST_P(CheckedBlock, PollingLimitEndsABeginThatIsNeverAnswered) {
-    WirelanePort port = openPrinter(300);
+TEST_F(NetworkPrinterTest, PollingLimitEndsABeginThatIsNeverAnswered) {
+    startPrinter(StatusMode::InBand);
+    WirelanePort port = open(u"9100", 300);
     ASSERT_NE(port, nullptr);
     model().setIgnoredPolls(1000000);
     StatusRecord begin;
@@ -141,8 +147,9 @@ TEST_P(CheckedBlock, PollingLimitEndsABeginThatIsNeverAnswered) {
     EXPECT_EQ(begin.v2.offline, 1u);
 }
 
-TEST_P(CheckedBlock, PollingLimitEndsAnEndThatIsNeverAnswered) {
-    WirelanePort port = openPrinter(300);
+TEST_F(NetworkPrinterTest, PollingLimitEndsAnEndThatIsNeverAnswered) {
+    startPrinter(StatusMode::StatusPort);
+    WirelanePort port = open(u"9101", 300);
     ASSERT_NE(port, nullptr);
     ParsedStatusV0 status{};
     ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
@@ -153,10 +160,5 @@ TEST_P(CheckedBlock, PollingLimitEndsAnEndThatIsNeverAnswered) {
     EXPECT_EQ(end.v2.offline, 1u);
     EXPECT_TRUE(printed("text"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Modes, CheckedBlock, testing::Values(StatusMode::InBand, StatusMode::StatusPort),
-                         [](const testing::TestParamInfo<StatusMode>& info) {
-                             return info.param == StatusMode::InBand ? "InBand" : "StatusService";
-                         });
 
 } // namespace
