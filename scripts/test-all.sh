@@ -18,6 +18,8 @@ run_suite() {
 
 run_suite native
 run_suite native-asan
+echo "=== fuzz targets (libFuzzer, ASan/UBSan), fixed budget"
+bash fuzz/build.sh 60
 echo "=== Wine prefix"
 scripts/wine-run.sh --prepare
 run_suite windows-i686
