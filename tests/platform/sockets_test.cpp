@@ -1,11 +1,12 @@
 // Windows Sockets as the network transport uses them: start and stop, the
 // error codes, blocking time-outs, connect polling with select, keep-alive
 // values and event selection, over loopback.
-#include "conformance.h"
-
+// Windows Sockets 2 before anything that includes <windows.h>.
 #include <winsock2.h>
 #include <mstcpip.h>
 #include <ws2tcpip.h>
+
+#include "conformance.h"
 
 #include <vector>
 

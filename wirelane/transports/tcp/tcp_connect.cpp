@@ -24,7 +24,7 @@ bool waitReady(SOCKET socket, bool forReading, uint32_t milliseconds) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket, &set);
-    const timeval wait = waitOf(milliseconds);
+    timeval wait = waitOf(milliseconds);
     return select(0, forReading ? &set : nullptr, forReading ? nullptr : &set, nullptr, &wait) == 1;
 }
 

@@ -2,10 +2,11 @@
 // operations share.
 #pragma once
 
+// Windows Sockets 2 before anything that includes <windows.h>.
+#include <winsock2.h>
+
 #include "../../api/port_handle.h"
 #include "../../status/parsed_status.h"
-
-#include <winsock2.h>
 
 #include <cstdint>
 

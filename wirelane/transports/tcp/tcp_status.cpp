@@ -19,7 +19,7 @@ bool readableNow(SOCKET socket, bool& failed) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket, &set);
-    const timeval noWait{};
+    timeval noWait{};
     const int ready = select(0, &set, nullptr, nullptr, &noWait);
     failed = ready == SOCKET_ERROR;
     return ready == 1;
