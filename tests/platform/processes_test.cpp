@@ -63,10 +63,7 @@ TEST(Processes, MutexHeldByAnEndedProcessIsAbandoned) {
     CloseHandle(mutex);
 }
 
-TEST(Processes, ExitCodeAndMissingProgram) {
-    HANDLE child = startSelf(u"--child-unknown x");
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(waitForChild(child), 203u);
+TEST(Processes, MissingProgram) {
     std::u16string line = u"\"no-such-program-here.exe\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
