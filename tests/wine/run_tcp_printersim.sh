@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the Wine test of the network transport against a native printersim:
+# start printersim, wait until it is ready, run the program under Wine, check
+# the transcript, stop printersim.
+#   run_tcp_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
+set -uo pipefail
+printersim=$1 wine_run=$2 program=$3 workdir=$4
+if [ ! -x "$printersim" ]; then
+  echo "printersim not found at $printersim: build the native preset first" \
+       "(or set WIRELANE_PRINTERSIM_EXECUTABLE)" >&2
+  exit 1
+fi
+mkdir -p "$workdir"
+ready="$workdir/printersim.ready"
+out="$workdir/printersim.out"
+rm -f "$ready"
+"$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --ready-file "$ready" \
+  </dev/null >"$out" 2>&1 &
+pid=$!
+stop() {
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+trap stop EXIT
+for _ in $(seq 1 200); do
+  [ -e "$ready" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -e "$ready" ]; then
+  echo "printersim did not get ready:" >&2
+  cat "$out" >&2
+  exit 1
+fi
+rc=0
+"$wine_run" "$program" || rc=$?
+stop
+trap - EXIT
+for line in "p1|WINE INBAND PLAIN" "p1|WINE INBAND CHECKED" "p2|WINE SERVICE PLAIN" "p2|WINE SERVICE CHECKED" \
+            "p2|WINE PROBED PLAIN" "p2|WINE PROBED CHECKED"; do
+  if ! grep -qF "$line" "$out"; then
+    echo "not in printersim's transcript: $line" >&2
+    rc=1
+  fi
+done
+if [ "$rc" != 0 ]; then
+  echo "--- printersim output" >&2
+  cat "$out" >&2
+fi
+exit "$rc"
