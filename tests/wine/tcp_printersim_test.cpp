@@ -12,25 +12,33 @@
 
 namespace {
 
-struct Case {
-    const char* name;
-    const WirelaneChar* port;
-    const WirelaneChar* settings;
+// The library as an application loads it: from its own folder, by name.
+struct Library {
+    Library() : module(LoadLibraryW(TEXT("Wirelane.dll"))) {}
+    template <typename Function> Function get(const char* name) const {
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+    HMODULE module;
 };
 
-WirelaneChar* wide(const char* text, WirelaneChar (&buffer)[64]) {
-    size_t i = 0;
-    for (; text[i] != 0 && i + 1 < 64; ++i)
-        buffer[i] = static_cast<WirelaneChar>(text[i]);
-    buffer[i] = 0;
-    return buffer;
+const Library& library() {
+    static Library instance;
+    return instance;
 }
+
+#define WIRELANE(name) library().get<decltype(&name)>(#name)
+
+struct Case {
+    const char* name;
+    LPCWSTR port;
+    LPCWSTR settings;
+};
 
 void writeAll(WirelanePort port, const std::string& text) {
     size_t at = 0;
     for (int calls = 0; at < text.size() && calls < 10; ++calls) {
         uint32_t written = 0;
-        ASSERT_EQ(WritePort(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
+        ASSERT_EQ(WIRELANE(WritePort)(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
         at += written;
     }
     ASSERT_EQ(at, text.size());
@@ -40,47 +48,48 @@ class WinePrinter : public testing::TestWithParam<Case> {};
 
 TEST_P(WinePrinter, StatusWritesAndCheckedBlock) {
     const Case& c = GetParam();
-    WirelanePort port = OpenPortW(c.port, c.settings, 3000);
+    ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError();
+    WirelanePort port = WIRELANE(OpenPortW)(c.port, c.settings, 3000);
     ASSERT_NE(port, nullptr) << c.name << ": last error " << GetLastError();
     ParsedStatusV2 status;
     std::memset(&status, 0xFF, sizeof status);
-    ASSERT_EQ(GetParsedStatusEx(port, &status, 2), 1);
+    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
     EXPECT_EQ(status.offline, 0u);
     EXPECT_EQ(status.coverOpen, 0u);
     EXPECT_EQ(status.rawLength, 9u);
     EXPECT_EQ(status.raw[0], 0x23);
     uint32_t online = 7;
-    ASSERT_EQ(GetOnlineStatus(port, &online), 1);
+    ASSERT_EQ(WIRELANE(GetOnlineStatus)(port, &online), 1);
     EXPECT_EQ(online, 1u);
 
     writeAll(port, std::string("WINE ") + c.name + " PLAIN\n");
     ParsedStatusV0 block{};
-    ASSERT_EQ(BeginCheckedBlock(port, &block), 1);
+    ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
     EXPECT_EQ(block.offline, 0u);
     writeAll(port, std::string("WINE ") + c.name + " CHECKED\n");
-    ASSERT_EQ(EndCheckedBlock(port, &block), 1);
+    ASSERT_EQ(WIRELANE(EndCheckedBlock)(port, &block), 1);
     EXPECT_EQ(block.offline, 0u);
-    EXPECT_EQ(ResetDevice(port), 0);
+    EXPECT_EQ(WIRELANE(ResetDevice)(port), 0);
 
     // A real-time status request answered on the data connection.
     writeAll(port, "\x10\x04\x01");
     uint8_t reply[16];
     uint32_t count = 0;
     for (int tries = 0; tries < 5 && count == 0; ++tries)
-        ASSERT_EQ(ReadPort(port, reply, sizeof reply, &count), 1);
+        ASSERT_EQ(WIRELANE(ReadPort)(port, reply, sizeof reply, &count), 1);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(reply[0], 0x12);
-    EXPECT_EQ(ClosePort(port), 1);
+    EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WinePrinter,
-                         testing::Values(Case{"INBAND", u"TCP:127.0.5.1", u"9100"},
-                                         Case{"SERVICE", u"TCP:127.0.5.2", u"9101"},
-                                         Case{"PROBED", u"TCP:127.0.5.2", u""}),
+                         testing::Values(Case{"INBAND", TEXT("TCP:127.0.5.1"), TEXT("9100")},
+                                         Case{"SERVICE", TEXT("TCP:127.0.5.2"), TEXT("9101")},
+                                         Case{"PROBED", TEXT("TCP:127.0.5.2"), TEXT("")}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(WineNetwork, OnlyNumericAddressesOpen) {
-    EXPECT_EQ(OpenPortW(u"TCP:localhost", u"9101", 1000), nullptr);
+    EXPECT_EQ(WIRELANE(OpenPortW)(TEXT("TCP:localhost"), TEXT("9101"), 1000), nullptr);
 }
 
 } // namespace
