@@ -25,9 +25,9 @@
 namespace {
 
 constexpr const char* kSinkAddress = "127.0.9.1";
-constexpr size_t kTotal = 64u << 20; // per iteration
+constexpr size_t kTotal = 64u << 20;    // per iteration
 constexpr size_t kCallSize = 64u << 10; // bytes per WritePort call / send loop step
-constexpr size_t kPiece = 4096; // what the transport sends at once
+constexpr size_t kPiece = 4096;         // what the transport sends at once
 
 sockaddr_in sinkAddress() {
     sockaddr_in sa{};
@@ -39,7 +39,7 @@ sockaddr_in sinkAddress() {
 
 // Accepts connections one after another and reads everything away.
 class Sink {
-public:
+  public:
     Sink() {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
@@ -66,7 +66,7 @@ public:
         ::close(listener_);
     }
 
-private:
+  private:
     int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;

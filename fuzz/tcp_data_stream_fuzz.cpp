@@ -11,7 +11,7 @@ namespace {
 
 // The first bytes of the input shape the receives; the rest is the stream.
 class FuzzSource : public DataStreamSource {
-public:
+  public:
     FuzzSource(const uint8_t* data, size_t size) {
         const size_t control = size < 16 ? size : 16;
         control_ = data;
@@ -37,7 +37,7 @@ public:
     }
     size_t consumed() const { return at_; }
 
-private:
+  private:
     const uint8_t* control_ = nullptr;
     size_t controlSize_ = 0;
     size_t next_ = 0;

@@ -1,8 +1,10 @@
 // Windows Sockets as the network transport uses them: start and stop, the
 // error codes, blocking time-outs, connect polling with select, keep-alive
 // values and event selection, over loopback.
+
 // Windows Sockets 2 before anything that includes <windows.h>.
 #include <winsock2.h>
+
 #include <mstcpip.h>
 #include <ws2tcpip.h>
 
@@ -13,7 +15,7 @@
 namespace {
 
 class Sockets : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WSADATA data;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
@@ -65,7 +67,7 @@ protected:
         return select(0, nullptr, &set, exceptions, &wait) == 1 && FD_ISSET(s, &set);
     }
 
-private:
+  private:
     std::vector<SOCKET> owned_;
 };
 
@@ -111,8 +113,7 @@ TEST_F(Sockets, NonBlockingConnectIsPolledWithSelect) {
     nonBlocking = 0;
     ASSERT_EQ(CALL(ioctlsocket(s, FIONBIO, &nonBlocking)), 0);
     const DWORD timeout = 200;
-    ASSERT_EQ(CALL(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout)),
-              0);
+    ASSERT_EQ(CALL(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout)), 0);
     DWORD read = 0;
     int length = sizeof read;
     ASSERT_EQ(CALL(getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&read), &length)), 0);
@@ -177,9 +178,8 @@ TEST_F(Sockets, TransportOptions) {
     EXPECT_EQ(CALL(setsockopt(client, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&zero), sizeof zero)), 0);
     tcp_keepalive values{1, 0, 1000};
     DWORD returned = 0;
-    EXPECT_EQ(CALL(WSAIoctl(client, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr,
-                            nullptr)),
-              0);
+    EXPECT_EQ(
+        CALL(WSAIoctl(client, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr)), 0);
     value = 0;
     length = sizeof value;
     ASSERT_EQ(getsockopt(client, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<char*>(&value), &length), 0);

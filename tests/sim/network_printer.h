@@ -31,13 +31,13 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // Stands on UDP 22222 of the printer's address in place of printersim's own
 // probe service: counts the requests and answers each with `reply`.
 class ProbeListener {
-public:
+  public:
     ProbeListener(const std::string& address, Bytes reply);
     ~ProbeListener();
     int requests() const { return requests_; }
     Bytes lastRequest() const;
 
-private:
+  private:
     int fd_ = -1;
     Bytes reply_;
     std::atomic<int> requests_{0};
@@ -48,7 +48,7 @@ private:
 };
 
 class NetworkPrinterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -72,7 +72,7 @@ protected:
     std::vector<std::string> printedLines() const;
     bool printed(const std::string& line) const;
 
-private:
+  private:
     std::string address_;
     std::unique_ptr<printersim::PrinterModel> model_;
     std::unique_ptr<printersim::NetServer> server_;

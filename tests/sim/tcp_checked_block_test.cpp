@@ -13,7 +13,7 @@ using printersim::StatusMode;
 const Bytes kEndAnswer = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, 0x01, 0x00};
 
 class CheckedBlock : public NetworkPrinterTest, public testing::WithParamInterface<StatusMode> {
-protected:
+  protected:
     WirelanePort openPrinter(uint32_t timeoutMs = 1000, const std::u16string& extra = u"") {
         startPrinter(GetParam());
         return open((GetParam() == StatusMode::InBand ? u"9100" : u"9101") + extra, timeoutMs);

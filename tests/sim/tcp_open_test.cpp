@@ -8,8 +8,8 @@ namespace {
 
 using printersim::StatusMode;
 
-const Bytes kProbeRequest = {'K', 'L', 'O', '_', 'B', 'C', 'A', 'S', 'T', 0, 0, 0, 0, 0,    0,    0,
-                             'R', 'Q', '1', '.', '0', '.', '0', 0,   0,   0x1C, 0x64, 0x31};
+const Bytes kProbeRequest = {'K', 'L', 'O', '_', 'B', 'C', 'A', 'S', 'T', 0, 0, 0,    0,    0,
+                             0,   0,   'R', 'Q', '1', '.', '0', '.', '0', 0, 0, 0x1C, 0x64, 0x31};
 
 // A probe reply that names another model and claims in-band status.
 Bytes otherModelReply() {
@@ -80,7 +80,7 @@ TEST_F(NetworkPrinterTest, ProbesOncePerHandleHoweverOftenItReconnects) {
             uint8_t buffer[8];
             uint32_t count = 99;
             EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 0); // the printer closed
-            writeAll(port, "again\n");                                  // reconnects
+            writeAll(port, "again\n");                                   // reconnects
             ASSERT_TRUE(eventually([&] { return server().dataConnected(); }));
         }
         EXPECT_EQ(probe.requests(), handle);

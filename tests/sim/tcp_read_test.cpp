@@ -10,7 +10,7 @@ using printersim::StatusMode;
 
 // The printer's answers come as raw bytes (injected), so every framing can be shown.
 class StreamRead : public NetworkPrinterTest {
-protected:
+  protected:
     WirelanePort connected(const std::u16string& settings, StatusMode mode = StatusMode::StatusPort,
                            uint32_t timeoutMs = 1000) {
         startPrinter(mode);
@@ -92,16 +92,13 @@ TEST_P(ExtensionIdentifier, DeliversThePayloadOfKnownIdentifiersOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExtensionIdentifier,
-    testing::Values(IdentifierCase{"01", 4}, IdentifierCase{"02", 4}, IdentifierCase{"11", 4},
-                    IdentifierCase{"16", 4}, IdentifierCase{"19", 4}, IdentifierCase{"14", 5},
-                    IdentifierCase{"10", 6}, IdentifierCase{"12", 6}, IdentifierCase{"13", 6},
-                    IdentifierCase{"15", 6}, IdentifierCase{"17", 6}, IdentifierCase{"18", 6},
-                    IdentifierCase{"21", 6}, IdentifierCase{"22", 6}, IdentifierCase{"50", 4},
-                    IdentifierCase{"51", 6}, IdentifierCase{"61", 6}, IdentifierCase{"62", 6},
-                    IdentifierCase{"A0", 6}, IdentifierCase{"00", 0}, IdentifierCase{"03", 0},
-                    IdentifierCase{"1A", 0}, IdentifierCase{"23", 0}, IdentifierCase{"52", 0},
-                    IdentifierCase{"60", 0}, IdentifierCase{"a0", 0}, IdentifierCase{"A1", 0},
-                    IdentifierCase{"99", 0}),
+    testing::Values(IdentifierCase{"01", 4}, IdentifierCase{"02", 4}, IdentifierCase{"11", 4}, IdentifierCase{"16", 4},
+                    IdentifierCase{"19", 4}, IdentifierCase{"14", 5}, IdentifierCase{"10", 6}, IdentifierCase{"12", 6},
+                    IdentifierCase{"13", 6}, IdentifierCase{"15", 6}, IdentifierCase{"17", 6}, IdentifierCase{"18", 6},
+                    IdentifierCase{"21", 6}, IdentifierCase{"22", 6}, IdentifierCase{"50", 4}, IdentifierCase{"51", 6},
+                    IdentifierCase{"61", 6}, IdentifierCase{"62", 6}, IdentifierCase{"A0", 6}, IdentifierCase{"00", 0},
+                    IdentifierCase{"03", 0}, IdentifierCase{"1A", 0}, IdentifierCase{"23", 0}, IdentifierCase{"52", 0},
+                    IdentifierCase{"60", 0}, IdentifierCase{"a0", 0}, IdentifierCase{"A1", 0}, IdentifierCase{"99", 0}),
     [](const testing::TestParamInfo<IdentifierCase>& info) { return "Id" + info.param.id; });
 
 TEST_F(StreamRead, PayloadIsBoundedToItsExtension) {
@@ -197,7 +194,7 @@ TEST_F(StreamRead, ABlockCutShortEndsTheReadAndRenewsTheConnection) {
         const char* name;
         Bytes stream;
     } cuts[] = {
-        {"block", Bytes{0x2F, 0x80, 0, 0, 0, 0, 0, 2, 4}},     // 15 announced, 9 come
+        {"block", Bytes{0x2F, 0x80, 0, 0, 0, 0, 0, 2, 4}},    // 15 announced, 9 come
         {"count", Bytes{0x23, 0x80, 0, 0, 0, 0, 0, 0, 0, 0}}, // one byte of the count
         {"extension", Bytes{0x23, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 9, '1', '4'}},
     };

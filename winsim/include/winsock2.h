@@ -224,7 +224,7 @@ inline void winsim_fd_set_remove(SOCKET s, fd_set* set) {
 
 typedef struct _OVERLAPPED* LPWSAOVERLAPPED;
 typedef void(WSAAPI* LPWSAOVERLAPPED_COMPLETION_ROUTINE)(DWORD dwError, DWORD cbTransferred,
-                                                          LPWSAOVERLAPPED lpOverlapped, DWORD dwFlags);
+                                                         LPWSAOVERLAPPED lpOverlapped, DWORD dwFlags);
 
 extern "C" {
 
@@ -247,8 +247,7 @@ int WSAAPI sendto(SOCKET s, const char* buf, int len, int flags, const struct so
     WINSIM_WS2_SYMBOL(sendto);
 int WSAAPI recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int* fromlen)
     WINSIM_WS2_SYMBOL(recvfrom);
-int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
-    WINSIM_WS2_SYMBOL(setsockopt);
+int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) WINSIM_WS2_SYMBOL(setsockopt);
 int WSAAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) WINSIM_WS2_SYMBOL(getsockopt);
 int WSAAPI ioctlsocket(SOCKET s, LONG cmd, u_long* argp) WINSIM_WS2_SYMBOL(ioctlsocket);
 int WSAAPI WSAIoctl(SOCKET s, DWORD dwIoControlCode, LPVOID lpvInBuffer, DWORD cbInBuffer, LPVOID lpvOutBuffer,

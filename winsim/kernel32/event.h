@@ -9,7 +9,7 @@
 namespace winsim {
 
 class Event : public Waitable {
-public:
+  public:
     // Called with the wait lock held; true when the event is to be set.
     using Poller = std::function<bool()>;
 
@@ -25,9 +25,9 @@ public:
     void addPoller(const void* key, Poller poller);
     void removePoller(const void* key);
 
-private:
+  private:
     const bool manualReset_;
-    bool signalled_; // guarded by waitLock()
+    bool signalled_;                                      // guarded by waitLock()
     std::vector<std::pair<const void*, Poller>> pollers_; // guarded by waitLock()
 };
 

@@ -11,13 +11,13 @@
 namespace winsim {
 
 class KernelObject {
-public:
+  public:
     virtual ~KernelObject() = default;
 };
 
 // An object a thread can wait for.
 class Waitable : public KernelObject {
-public:
+  public:
     // Takes the object for the calling thread when it is signalled (a mutex
     // becomes owned, an automatic event resets). Called with the wait lock held.
     virtual bool tryTake(bool& abandoned) = 0;

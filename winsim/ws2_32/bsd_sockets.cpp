@@ -20,39 +20,78 @@ constexpr int kWouldBlock = 10035, kAlready = 10037, kNotSocket = 10038;
 
 int wsaFromErrno(int error) {
     switch (error) {
-    case EINTR: return 10004;
-    case EBADF: case ENOTSOCK: return kNotSocket;
-    case EACCES: case EPERM: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
-    case EAGAIN: return kWouldBlock;
-    case EINPROGRESS: return kWouldBlock; // a non-blocking connect under way
-    case EALREADY: return kAlready;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTUNREACH: case EHOSTDOWN: return 10065;
-    default: return 10022;
+    case EINTR:
+        return 10004;
+    case EBADF:
+    case ENOTSOCK:
+        return kNotSocket;
+    case EACCES:
+    case EPERM:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+        return kWouldBlock;
+    case EINPROGRESS:
+        return kWouldBlock; // a non-blocking connect under way
+    case EALREADY:
+        return kAlready;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case ESOCKTNOSUPPORT:
+        return 10044;
+    case EOPNOTSUPP:
+        return 10045;
+    case EPFNOSUPPORT:
+        return 10046;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+    case EPIPE:
+        return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return 10065;
+    default:
+        return 10022;
     }
 }
 
@@ -76,15 +115,42 @@ sockaddr_in ipv4(uint32_t address, uint16_t port) {
 
 bool optionPlace(Option option, int& level, int& name) {
     switch (option) {
-    case Option::NoDelay: level = IPPROTO_TCP; name = TCP_NODELAY; return true;
-    case Option::KeepAlive: level = SOL_SOCKET; name = SO_KEEPALIVE; return true;
-    case Option::ReuseAddress: level = SOL_SOCKET; name = SO_REUSEADDR; return true;
-    case Option::Broadcast: level = SOL_SOCKET; name = SO_BROADCAST; return true;
-    case Option::SendBuffer: level = SOL_SOCKET; name = SO_SNDBUF; return true;
-    case Option::ReceiveBuffer: level = SOL_SOCKET; name = SO_RCVBUF; return true;
-    case Option::KeepAliveIdleSeconds: level = IPPROTO_TCP; name = TCP_KEEPIDLE; return true;
-    case Option::KeepAliveIntervalSeconds: level = IPPROTO_TCP; name = TCP_KEEPINTVL; return true;
-    case Option::KeepAliveProbes: level = IPPROTO_TCP; name = TCP_KEEPCNT; return true;
+    case Option::NoDelay:
+        level = IPPROTO_TCP;
+        name = TCP_NODELAY;
+        return true;
+    case Option::KeepAlive:
+        level = SOL_SOCKET;
+        name = SO_KEEPALIVE;
+        return true;
+    case Option::ReuseAddress:
+        level = SOL_SOCKET;
+        name = SO_REUSEADDR;
+        return true;
+    case Option::Broadcast:
+        level = SOL_SOCKET;
+        name = SO_BROADCAST;
+        return true;
+    case Option::SendBuffer:
+        level = SOL_SOCKET;
+        name = SO_SNDBUF;
+        return true;
+    case Option::ReceiveBuffer:
+        level = SOL_SOCKET;
+        name = SO_RCVBUF;
+        return true;
+    case Option::KeepAliveIdleSeconds:
+        level = IPPROTO_TCP;
+        name = TCP_KEEPIDLE;
+        return true;
+    case Option::KeepAliveIntervalSeconds:
+        level = IPPROTO_TCP;
+        name = TCP_KEEPINTVL;
+        return true;
+    case Option::KeepAliveProbes:
+        level = IPPROTO_TCP;
+        name = TCP_KEEPCNT;
+        return true;
     }
     return false;
 }
@@ -191,8 +257,7 @@ long receiveDatagram(int fd, void* buffer, size_t count, uint32_t& address, uint
         sockaddr_in sa{};
         socklen_t length = sizeof sa;
         // MSG_TRUNC tells the datagram's real size, so a cut one can be reported.
-        const ssize_t received =
-            ::recvfrom(fd, buffer, count, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
+        const ssize_t received = ::recvfrom(fd, buffer, count, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
         if (received >= 0) {
             address = sa.sin_addr.s_addr;
             port = sa.sin_port;
@@ -230,8 +295,7 @@ int setTimeout(int fd, bool receive, uint32_t milliseconds, int& wsaError) {
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(milliseconds / 1000);
     tv.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-    return ::setsockopt(fd, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO, &tv, sizeof tv) == 0 ? 0
-                                                                                                : fail(wsaError);
+    return ::setsockopt(fd, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO, &tv, sizeof tv) == 0 ? 0 : fail(wsaError);
 }
 
 int takePendingError(int fd) {
@@ -251,8 +315,8 @@ int pollSockets(PollEntry* entries, size_t count, int milliseconds) {
     std::vector<pollfd> fds(count);
     for (size_t i = 0; i < count; ++i) {
         fds[i].fd = entries[i].fd;
-        fds[i].events = static_cast<short>((entries[i].wantRead ? (POLLIN | POLLRDHUP) : 0) |
-                                           (entries[i].wantWrite ? POLLOUT : 0));
+        fds[i].events =
+            static_cast<short>((entries[i].wantRead ? (POLLIN | POLLRDHUP) : 0) | (entries[i].wantWrite ? POLLOUT : 0));
         entries[i].ready = Readiness{};
     }
     int result;

@@ -52,13 +52,13 @@ int takePendingError(int fd);
 long bytesWaiting(int fd);
 
 struct Readiness {
-    bool readable = false;   // data, end of stream, or a connection to accept
+    bool readable = false; // data, end of stream, or a connection to accept
     bool writable = false;
     bool peerClosed = false; // the peer shut down its sending side
     bool failed = false;     // an error is pending (a refused connect, a reset)
 };
 struct PollEntry {
-    int fd;          // -1: skipped
+    int fd; // -1: skipped
     bool wantRead;
     bool wantWrite;
     Readiness ready;

@@ -116,7 +116,7 @@ extern "C" int WSAAPI bind(SOCKET s, const sockaddr* name, int namelen) {
     uint16_t port = 0;
     if (!readIpv4(name, namelen, address, port))
         return failWith(name == nullptr || namelen < static_cast<int>(sizeof(sockaddr_in)) ? WSAEFAULT
-                                                                                          : WSAEAFNOSUPPORT);
+                                                                                           : WSAEAFNOSUPPORT);
     int error = 0;
     return bsd::bindIpv4(state->fd, address, port, error) == 0 ? 0 : failWith(error);
 }
@@ -174,7 +174,7 @@ extern "C" int WSAAPI connect(SOCKET s, const sockaddr* name, int namelen) {
     uint16_t port = 0;
     if (!readIpv4(name, namelen, address, port))
         return failWith(name == nullptr || namelen < static_cast<int>(sizeof(sockaddr_in)) ? WSAEFAULT
-                                                                                          : WSAEAFNOSUPPORT);
+                                                                                           : WSAEAFNOSUPPORT);
     {
         std::lock_guard<std::mutex> guard(waitLock());
         settleConnect(*state);
@@ -292,8 +292,8 @@ extern "C" int WSAAPI recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr
     uint32_t address = 0;
     uint16_t port = 0;
     int error = 0;
-    const long received = bsd::receiveDatagram(state->fd, buf, static_cast<size_t>(len), address, port,
-                                               wouldBlockError(*state), error);
+    const long received =
+        bsd::receiveDatagram(state->fd, buf, static_cast<size_t>(len), address, port, wouldBlockError(*state), error);
     afterIo(*state, FD_READ);
     if (received < 0)
         return failWith(error);
@@ -307,12 +307,23 @@ namespace {
 bool optionOf(int level, int optname, bsd::Option& option) {
     if (level == SOL_SOCKET) {
         switch (optname) {
-        case SO_KEEPALIVE: option = bsd::Option::KeepAlive; return true;
-        case SO_REUSEADDR: option = bsd::Option::ReuseAddress; return true;
-        case SO_BROADCAST: option = bsd::Option::Broadcast; return true;
-        case SO_SNDBUF: option = bsd::Option::SendBuffer; return true;
-        case SO_RCVBUF: option = bsd::Option::ReceiveBuffer; return true;
-        default: return false;
+        case SO_KEEPALIVE:
+            option = bsd::Option::KeepAlive;
+            return true;
+        case SO_REUSEADDR:
+            option = bsd::Option::ReuseAddress;
+            return true;
+        case SO_BROADCAST:
+            option = bsd::Option::Broadcast;
+            return true;
+        case SO_SNDBUF:
+            option = bsd::Option::SendBuffer;
+            return true;
+        case SO_RCVBUF:
+            option = bsd::Option::ReceiveBuffer;
+            return true;
+        default:
+            return false;
         }
     }
     if (level == IPPROTO_TCP && optname == TCP_NODELAY) {
@@ -409,8 +420,8 @@ extern "C" int WSAAPI ioctlsocket(SOCKET s, LONG cmd, u_long* argp) {
     return failWith(WSAEINVAL);
 }
 
-extern "C" int WSAAPI WSAIoctl(SOCKET s, DWORD dwIoControlCode, LPVOID lpvInBuffer, DWORD cbInBuffer, LPVOID,
-                               DWORD, LPDWORD lpcbBytesReturned, LPWSAOVERLAPPED lpOverlapped,
+extern "C" int WSAAPI WSAIoctl(SOCKET s, DWORD dwIoControlCode, LPVOID lpvInBuffer, DWORD cbInBuffer, LPVOID, DWORD,
+                               LPDWORD lpcbBytesReturned, LPWSAOVERLAPPED lpOverlapped,
                                LPWSAOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine) {
     auto state = findSocket(s);
     if (!state)

@@ -83,11 +83,18 @@ uint32_t extensionPayloadOffset(uint8_t first, uint8_t second) {
         return second == '1' || second == '2' ? 4 : 0;
     case '1':
         switch (second) {
-        case '1': case '6': case '9':
+        case '1':
+        case '6':
+        case '9':
             return 4;
         case '4':
             return 5;
-        case '0': case '2': case '3': case '5': case '7': case '8':
+        case '0':
+        case '2':
+        case '3':
+        case '5':
+        case '7':
+        case '8':
             return 6;
         default:
             return 0;

@@ -15,7 +15,7 @@ uint32_t extensionPayloadOffset(uint8_t first, uint8_t second);
 
 // One receive of up to `count` bytes from the data connection.
 class DataStreamSource {
-public:
+  public:
     virtual ~DataStreamSource() = default;
     // The count received (fewer than asked when that is all that came), 0
     // when the printer closed the connection, -1 on an error or time-out.

@@ -5,7 +5,7 @@
 #include <winsock2.h>
 
 class UniqueSocket {
-public:
+  public:
     explicit UniqueSocket(SOCKET socket = INVALID_SOCKET) : socket_(socket) {}
     ~UniqueSocket() { reset(); }
     UniqueSocket(const UniqueSocket&) = delete;
@@ -28,12 +28,12 @@ public:
         socket_ = INVALID_SOCKET;
     }
 
-private:
+  private:
     SOCKET socket_;
 };
 
 class UniqueWsaEvent {
-public:
+  public:
     explicit UniqueWsaEvent(WSAEVENT event) : event_(event) {}
     ~UniqueWsaEvent() {
         if (event_ == WSA_INVALID_EVENT)
@@ -48,6 +48,6 @@ public:
     WSAEVENT get() const { return event_; }
     bool valid() const { return event_ != WSA_INVALID_EVENT; }
 
-private:
+  private:
     WSAEVENT event_;
 };

@@ -64,8 +64,7 @@ void tcpProbeStatusMode(TcpContext* context) {
 int tcpRequestStatusService(const TcpContext* context, uint8_t* reply, int capacity) {
     UniqueSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     UniqueWsaEvent event(WSACreateEvent());
-    if (!socket.valid() || !event.valid() ||
-        WSAEventSelect(socket.get(), event.get(), FD_CONNECT | FD_CLOSE) != 0)
+    if (!socket.valid() || !event.valid() || WSAEventSelect(socket.get(), event.get(), FD_CONNECT | FD_CLOSE) != 0)
         return -1;
     const sockaddr_in to = printerPort(*context, kStatusServicePort);
     if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&

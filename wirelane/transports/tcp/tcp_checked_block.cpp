@@ -42,10 +42,10 @@ int findAnswer(const ParsedStatus& status, bool endAnswer) {
         return -1;
     for (uint32_t at = status.rawLength - kAnswerLength + 1; at-- > 0;) {
         const uint8_t* a = status.raw + at;
-        const bool match = endAnswer ? a[0] == 0x1B && a[1] == 0x1D && a[2] == 0x03 && a[4] == 0x01 &&
-                                           a[5] == 0x01 && a[7] == 0x00
-                                     : a[0] == 0x1B && a[1] == 0x1D && a[2] == 0x03 && a[3] == 0x00 &&
-                                           a[4] == 0x00 && a[5] == 0x00 && a[7] == 0x00;
+        const bool match =
+            endAnswer ? a[0] == 0x1B && a[1] == 0x1D && a[2] == 0x03 && a[4] == 0x01 && a[5] == 0x01 && a[7] == 0x00
+                      : a[0] == 0x1B && a[1] == 0x1D && a[2] == 0x03 && a[3] == 0x00 && a[4] == 0x00 && a[5] == 0x00 &&
+                            a[7] == 0x00;
         if (match)
             return a[6];
     }

@@ -31,8 +31,7 @@ bool waitReady(SOCKET socket, bool forReading, uint32_t milliseconds) {
 bool setOptions(SOCKET socket, const TcpContext& context) {
     if (!context.keepNagle) {
         const BOOL noDelay = TRUE;
-        if (setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
-                       sizeof noDelay) != 0)
+        if (setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay) != 0)
             return false;
     }
     if (context.zeroSendBuffer) {
@@ -50,8 +49,7 @@ bool setOptions(SOCKET socket, const TcpContext& context) {
         values.keepalivetime = 0;
         values.keepaliveinterval = 1000;
         DWORD returned = 0;
-        if (WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) !=
-            0)
+        if (WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) != 0)
             return false;
     }
     return true;
@@ -79,9 +77,7 @@ int tcpConnect(TcpContext* context) {
     return 1;
 }
 
-int tcpEnsureConnected(TcpContext* context) {
-    return context->dataSocket != INVALID_SOCKET ? 1 : tcpConnect(context);
-}
+int tcpEnsureConnected(TcpContext* context) { return context->dataSocket != INVALID_SOCKET ? 1 : tcpConnect(context); }
 
 void tcpCloseDataConnection(TcpContext* context) {
     if (context->dataSocket == INVALID_SOCKET)

@@ -15,14 +15,14 @@ namespace {
 constexpr uint32_t kWritePiece = 4096;
 
 class SocketSource : public DataStreamSource {
-public:
+  public:
     explicit SocketSource(SOCKET socket) : socket_(socket) {}
     int receive(uint8_t* buffer, uint32_t count) override {
         const int got = recv(socket_, reinterpret_cast<char*>(buffer), static_cast<int>(count), 0);
         return got == SOCKET_ERROR ? -1 : got;
     }
 
-private:
+  private:
     SOCKET socket_;
 };
 
