@@ -7,14 +7,18 @@ export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH=win32
-# The first run makes the prefix; parallel test runs wait for it.
+# The first run makes the prefix; parallel test runs wait for it. A server
+# that stays up keeps Wine's own system processes running between programs,
+# which matters where every program start is slow.
 mkdir -p "$WINEPREFIX"
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot --init >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/.prefix-ready" ]; then
+    wineboot --init >/dev/null 2>&1
     wineserver -w || true
+    touch "$WINEPREFIX/.prefix-ready"
   fi
+  wineserver -p 9>&- >/dev/null 2>&1 || true # returns at once when one is running
 ) 9>"$WINEPREFIX.lock"
 [ "${1:-}" = "--prepare" ] && exit 0
 exec wine "$@"
