@@ -87,7 +87,11 @@ TEST(SocketsStart, CallsNeedAStartedWinsockAndStopsBalance) {
     EXPECT_EQ(CALL(WSACleanup()), 0);
     EXPECT_EQ(CALL(WSACleanup()), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
-    EXPECT_EQ(CALL(WSAStartup(MAKEWORD(1, 0), &data)), WSAVERNOTSUPPORTED);
+    // An older version is granted as asked.
+    ASSERT_EQ(CALL(WSAStartup(MAKEWORD(1, 1), &data)), 0);
+    EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
+    EXPECT_EQ(data.wHighVersion, MAKEWORD(2, 2));
+    EXPECT_EQ(CALL(WSACleanup()), 0);
 }
 
 TEST_F(Sockets, NumericAddressesOnly) {

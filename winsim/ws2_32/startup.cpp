@@ -13,8 +13,9 @@ using namespace winsim::ws2;
 
 extern "C" int WSAAPI WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData) {
     // The result is the error itself; the last error is not set.
+    // Versions 1.0 to 2.2 are served; a higher request is granted 2.2.
     const BYTE major = LOBYTE(wVersionRequested), minor = HIBYTE(wVersionRequested);
-    if (major < 1 || (major == 1 && minor < 1))
+    if (major < 1)
         return WSAVERNOTSUPPORTED;
     if (lpWSAData == nullptr)
         return WSAEFAULT;
