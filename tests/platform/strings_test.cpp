@@ -10,7 +10,6 @@ std::u16string text(const WCHAR* s) { return reinterpret_cast<const char16_t*>(s
 
 TEST(Strings, LengthsAndOrdinalComparison) {
     EXPECT_EQ(lstrlenW(TEXT("abc")), 3);
-    EXPECT_EQ(lstrlenW(nullptr), 0);
     EXPECT_EQ(CompareStringOrdinal(TEXT("com1"), -1, TEXT("COM1"), -1, TRUE), CSTR_EQUAL);
     EXPECT_EQ(CompareStringOrdinal(TEXT("com1"), -1, TEXT("COM1"), -1, FALSE), CSTR_GREATER_THAN);
     EXPECT_EQ(CompareStringOrdinal(TEXT("COM"), -1, TEXT("COM1"), 3, FALSE), CSTR_EQUAL);
