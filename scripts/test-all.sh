@@ -25,6 +25,7 @@ scripts/wine-run.sh --prepare
 run_suite windows-i686
 
 WINEPREFIX="$here/build/wineprefix" wineserver -k 2>/dev/null || true
+pkill -f 'Xvfb :77' 2>/dev/null || true
 
 echo "=== Wirelane.dll exports and imports"
 i686-w64-mingw32-objdump -p build/windows-i686/wirelane/Wirelane.dll > build/windows-i686/Wirelane.objdump

@@ -7,6 +7,15 @@ export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH=win32
+# Wine's desktop process needs an X display even for console programs; without
+# one, programs wait for it. A virtual one is started and left running.
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:77
+  if [ ! -e /tmp/.X11-unix/X77 ]; then
+    (Xvfb :77 -nolisten tcp -screen 0 1024x768x24 9>&- >/dev/null 2>&1 &)
+    for _ in $(seq 100); do [ -e /tmp/.X11-unix/X77 ] && break; sleep 0.1; done
+  fi
+fi
 # The first run makes the prefix; parallel test runs wait for it. A server
 # that stays up keeps Wine's own system processes running between programs,
 # which matters where every program start is slow.
