@@ -16,12 +16,18 @@ run_suite() {
   ctest --preset "$preset" -j "$jobs"
 }
 
+# Making the Wine prefix is slow where Wine runs through emulation; it goes on
+# in the background while the native suites build and run.
+mkdir -p build
+scripts/wine-run.sh --prepare > build/wine-prepare.log 2>&1 &
+prepare=$!
+
 run_suite native
 run_suite native-asan
 echo "=== fuzz targets (libFuzzer, ASan/UBSan), fixed budget"
 bash fuzz/build.sh 60
 echo "=== Wine prefix"
-scripts/wine-run.sh --prepare
+wait "$prepare" || { cat build/wine-prepare.log; exit 1; }
 run_suite windows-i686
 
 WINEPREFIX="$here/build/wineprefix" wineserver -k 2>/dev/null || true
