@@ -48,43 +48,19 @@ AllocationFailureScope::AllocationFailureScope(unsigned allowed) {
     armed = true;
 }
 
-AllocationFailureScope::~AllocationFailureScope() {
-    armed = false;
-}
+AllocationFailureScope::~AllocationFailureScope() { armed = false; }
 
-unsigned refusedAllocations() {
-    return refused;
-}
+unsigned refusedAllocations() { return refused; }
 
 } // namespace foundation_test
 
-void* operator new(std::size_t size) {
-    return foundation_test::allocateOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-    return foundation_test::allocateOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return foundation_test::allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return foundation_test::allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
+void* operator new(std::size_t size) { return foundation_test::allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return foundation_test::allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return foundation_test::allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return foundation_test::allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

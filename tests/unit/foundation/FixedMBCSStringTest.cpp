@@ -121,34 +121,16 @@ TEST_F(FixedMBCSStringTest, EveryByteAndCharacterUpToFFSurvivesARoundTrip) {
     EXPECT_EQ(back->length(root), 255u);
 }
 
-// Sets the simulated machine's ANSI code page for one test. Only winsim can
-// change it inside a running process.
+#ifndef _WIN32
+// Only the simulated machine can switch the ANSI code page inside a running
+// process; the Windows build covers the counting through MultibyteTextTest.
 class AnsiCodePage {
   public:
-    explicit AnsiCodePage(unsigned codePage) {
-#ifndef _WIN32
-        winsim::testing::setAnsiCodePage(codePage);
-#else
-        (void)codePage;
-#endif
-    }
-    ~AnsiCodePage() {
-#ifndef _WIN32
-        winsim::testing::setAnsiCodePage(1252);
-#endif
-    }
-    static bool isSettable() {
-#ifndef _WIN32
-        return true;
-#else
-        return false;
-#endif
-    }
+    explicit AnsiCodePage(unsigned codePage) { winsim::testing::setAnsiCodePage(codePage); }
+    ~AnsiCodePage() { winsim::testing::setAnsiCodePage(1252); }
 };
 
 TEST_F(FixedMBCSStringTest, DoubleByteCharactersCountOnceAndCannotBecomeWide) {
-    if (!AnsiCodePage::isSettable() && GetACP() != 932)
-        GTEST_SKIP() << "needs ANSI code page 932, which only the simulated machine can switch to";
     AnsiCodePage shiftJis(932);
     // a, HIRAGANA A (82 A0), b, a lone lead byte before the end.
     InterfacePtr<IFixedMBCSString> mixed = make("a\x82\xA0"
@@ -169,6 +151,7 @@ TEST_F(FixedMBCSStringTest, DoubleByteCharactersCountOnceAndCannotBecomeWide) {
     InterfacePtr<IFixedString> plain(make("plain")->toUni(root));
     EXPECT_EQ(narrow(plain->toString(root)), "plain");
 }
+#endif
 
 TEST(MultibyteTextTest, CountingAndComparingByCharacterInCodePage932) {
     struct Count {

@@ -4,6 +4,13 @@
 
 namespace foundation_test {
 
+namespace {
+// Unbuffered, so a run that dies (under Wine, say) still shows the test it died in.
+struct UnbufferedOutput {
+    UnbufferedOutput() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+} unbufferedOutput;
+} // namespace
+
 std::string narrow(LPCWSTR text) {
     std::string result;
     for (; *text != 0; ++text) {
