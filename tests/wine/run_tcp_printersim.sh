@@ -33,11 +33,13 @@ if [ ! -e "$ready" ]; then
   exit 1
 fi
 rc=0
-"$wine_run" "$program" || rc=$?
+# Through a file: a wine server started here lives on and would hold a pipe open.
+"$wine_run" "$program" >"$workdir/program.out" 2>&1 </dev/null || rc=$?
+cat "$workdir/program.out"
 stop
 trap - EXIT
-for line in "p1|WINE INBAND PLAIN" "p1|WINE INBAND CHECKED" "p2|WINE SERVICE PLAIN" "p2|WINE SERVICE CHECKED" \
-            "p2|WINE PROBED PLAIN" "p2|WINE PROBED CHECKED"; do
+for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
+            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1
