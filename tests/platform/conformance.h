@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 constexpr DWORD kJunkError = 0xDEADBEEF;
@@ -22,6 +23,22 @@ DWORD waitForChild(HANDLE process);
 
 // A name unique to this process and test, so parallel runs do not meet.
 std::u16string uniqueName(const char* stem);
+
+// True under Wine, whose known differences are marked skips with a reason.
+inline bool runningOnWine() {
+    HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Marks a check that Wine answers differently, with the reason, and leaves the
+// test. (GTEST_SKIP itself does not survive Wine under emulation here.)
+#define KNOWN_WINE_DIFFERENCE(reason)                                                                                  \
+    do {                                                                                                               \
+        if (runningOnWine()) {                                                                                         \
+            std::printf("[ SKIPPED  ] known difference under Wine: %s\n", reason);                                     \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (0)
 
 // Entry points of the child modes, dispatched from main.
 int runChildMode(int argc, char** argv);

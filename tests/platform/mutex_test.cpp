@@ -83,6 +83,7 @@ TEST(Mutex, NamedMutexesAndTheirNameSpaces) {
 }
 
 TEST(Mutex, NamesLongerThanTheLimitFail) {
+    KNOWN_WINE_DIFFERENCE("Wine accepts object names beyond 260 characters");
     const std::u16string tooLong = u"Local\\" + std::u16string(300, u'x');
     EXPECT_EQ(CALL(CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(tooLong.c_str()))), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));

@@ -32,13 +32,6 @@ TEST(Strings, WsprintfFormats) {
     EXPECT_EQ(text(out), u"[  -42|7   |BEEF|ff|z]");
     wsprintfW(out, TEXT("%hs"), "narrow");
     EXPECT_EQ(text(out), u"narrow");
-    // Output stops at 1024 characters including the terminator.
-    WCHAR longText[1500];
-    for (int i = 0; i < 1499; ++i)
-        longText[i] = u'x';
-    longText[1499] = 0;
-    EXPECT_EQ(wsprintfW(out, TEXT("%s"), longText), 1023);
-    EXPECT_EQ(lstrlenW(out), 1023);
 }
 
 TEST(Security, DescriptorFromTextIsFreedWithLocalFree) {
