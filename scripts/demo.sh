@@ -16,9 +16,9 @@ trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || { echo "printersim did not start" >&2; cat "$work/printersim.log" >&2; exit 1; }
 
-echo "No transport of the library is built yet, so this receipt is sent to the"
-echo "emulated printer's data port directly; the library drives it once the"
-echo "network transport lands."
+echo "The command-line tool that prints through the library is not built yet, so"
+echo "this receipt is sent to the emulated printer's data port directly; the"
+echo "tests in tests/sim drive the same printer through the library."
 {
   printf '\x1b@\x1ba\x01\x1bE\x01WIRELANE CAFE\n\x1bE\x00\x1ba\x00'
   printf '1 x Espresso            2.40\n1 x Croissant           1.90\n'

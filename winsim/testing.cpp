@@ -6,14 +6,20 @@
 
 namespace winsim::testing {
 
-std::size_t openHandleCount() { return winsim::openHandleCount(); }
+std::size_t openHandleCount() {
+    return winsim::openHandleCount();
+}
 
-std::size_t openSocketCount() { return winsim::ws2::socketCount(); }
+std::size_t openSocketCount() {
+    return winsim::ws2::socketCount();
+}
 
 void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
     winsim::addPrintQueue(name, portName);
 }
 
-void resetMachine() { winsim::removeAllPrintQueues(); }
+void resetMachine() {
+    winsim::removeAllPrintQueues();
+}
 
 } // namespace winsim::testing

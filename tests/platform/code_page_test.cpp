@@ -50,6 +50,12 @@ TEST(CodePage, Utf8RoundTripAndInvalidInput) {
     const char broken[] = "a\xc3(";
     EXPECT_EQ(CALL(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, broken, -1, wide, 16)), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-    EXPECT_EQ(CALL(MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, utf8, -1, wide, 16)), 0);
+}
+
+TEST(CodePage, Utf8RefusesThePrecomposedFlag) {
+    KNOWN_WINE_DIFFERENCE("Wine accepts MB_PRECOMPOSED with CP_UTF8");
+    const char utf8[] = "abc";
+    WCHAR wide[8];
+    EXPECT_EQ(CALL(MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, utf8, -1, wide, 8)), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
 }

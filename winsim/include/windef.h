@@ -88,9 +88,9 @@ typedef union _LARGE_INTEGER {
 #define TEXT(quote) __TEXT(quote)
 
 #define MAKEWORD(a, b) ((WORD)(((BYTE)(a)) | ((WORD)((BYTE)(b))) << 8))
-#define LOBYTE(w) ((BYTE)((w) & 0xff))
+#define LOBYTE(w) ((BYTE)((w)&0xff))
 #define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xff))
-#define LOWORD(l) ((WORD)((l) & 0xffff))
+#define LOWORD(l) ((WORD)((l)&0xffff))
 #define HIWORD(l) ((WORD)(((l) >> 16) & 0xffff))
 
 #define MAX_PATH 260

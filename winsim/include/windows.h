@@ -1,7 +1,7 @@
 // The Win32 subset product code is written against, for the Linux build.
 #pragma once
 
+#include <winbase.h>
 #include <windef.h>
 #include <winerror.h>
-#include <winbase.h>
 #include <winuser.h>

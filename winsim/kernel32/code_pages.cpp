@@ -7,10 +7,10 @@ namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
 // control of the same value, as the system's table does.
-constexpr char16_t kHighControls1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHighControls1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char16_t byteTo1252(unsigned char byte) {
     return (byte >= 0x80 && byte <= 0x9F) ? kHighControls1252[byte - 0x80] : static_cast<char16_t>(byte);
@@ -30,12 +30,18 @@ bool wideTo1252(char16_t c, unsigned char& byte) {
     return false;
 }
 
-UINT resolve(UINT codePage) { return codePage == CP_ACP ? winsim::ansiCodePage() : codePage; }
+UINT resolve(UINT codePage) {
+    return codePage == CP_ACP ? winsim::ansiCodePage() : codePage;
+}
 
 // Decodes one UTF-8 sequence; false for a malformed one.
 bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code) {
     unsigned char lead = bytes[0];
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
     if (extra < 0 || 1 + extra > count) {
         used = 1;
         return false;
@@ -55,7 +61,9 @@ bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code
 
 } // namespace
 
-extern "C" UINT WINAPI GetACP(void) { return winsim::ansiCodePage(); }
+extern "C" UINT WINAPI GetACP(void) {
+    return winsim::ansiCodePage();
+}
 
 extern "C" BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     switch (resolve(CodePage)) {
@@ -70,7 +78,9 @@ extern "C" BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     }
 }
 
-extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) { return IsDBCSLeadByteEx(CP_ACP, TestChar); }
+extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) {
+    return IsDBCSLeadByteEx(CP_ACP, TestChar);
+}
 
 extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                           LPWSTR lpWideCharStr, int cchWideChar) {

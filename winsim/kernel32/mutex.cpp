@@ -34,7 +34,7 @@ std::vector<PrivateMutexCell*>& ownedAtCloseCells() {
 }
 
 class Mutex : public Waitable {
-public:
+  public:
     explicit Mutex(std::shared_ptr<SharedMutexSegment> segment)
         : segment_(std::move(segment)), mutex_(segment_->mutex()) {}
     Mutex() : cell_(new PrivateMutexCell), mutex_(&cell_->mutex) {}
@@ -71,7 +71,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<SharedMutexSegment> segment_;
     PrivateMutexCell* cell_ = nullptr;
     pthread_mutex_t* mutex_;

@@ -17,7 +17,7 @@ namespace winsim {
 namespace {
 
 class Process : public Waitable {
-public:
+  public:
     explicit Process(pid_t pid) : pid_(pid) {}
     bool tryTake(bool&) override { return exited_; }
     void untake() override {}
@@ -44,7 +44,7 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     const pid_t pid_;
     bool exited_ = false; // guarded by waitLock()
     DWORD exitCode_ = STILL_ACTIVE;

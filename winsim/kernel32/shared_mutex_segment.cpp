@@ -32,7 +32,7 @@ namespace {
 
 // Serialises creation and removal of segments between processes.
 class RegistryLock {
-public:
+  public:
     RegistryLock() {
         char path[64];
         std::snprintf(path, sizeof path, "/dev/shm/winsim-%u.lock", static_cast<unsigned>(getuid()));
@@ -50,7 +50,7 @@ public:
     RegistryLock& operator=(const RegistryLock&) = delete;
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -63,7 +63,9 @@ uint64_t fnv1a(const std::u16string& text) {
     return hash;
 }
 
-bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool processAlive(int32_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 
 void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_t attributes;
@@ -80,8 +82,8 @@ void initialiseMutex(pthread_mutex_t* mutex) {
 std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const ObjectName& name, bool& existed,
                                                                      DWORD& error) {
     char path[96];
-    std::snprintf(path, sizeof path, "/winsim-%u-%c-%016llx", static_cast<unsigned>(getuid()),
-                  name.global ? 'G' : 'L', static_cast<unsigned long long>(fnv1a(name.name)));
+    std::snprintf(path, sizeof path, "/winsim-%u-%c-%016llx", static_cast<unsigned>(getuid()), name.global ? 'G' : 'L',
+                  static_cast<unsigned long long>(fnv1a(name.name)));
     RegistryLock registry;
     if (!registry.held()) {
         error = ERROR_ACCESS_DENIED;
@@ -136,7 +138,9 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
     return std::shared_ptr<SharedMutexSegment>(new SharedMutexSegment(layout, path));
 }
 
-pthread_mutex_t* SharedMutexSegment::mutex() { return &layout_->mutex; }
+pthread_mutex_t* SharedMutexSegment::mutex() {
+    return &layout_->mutex;
+}
 
 SharedMutexSegment::~SharedMutexSegment() {
     RegistryLock registry;

@@ -12,7 +12,7 @@
 namespace winsim {
 
 class SharedMutexSegment {
-public:
+  public:
     // Opens the segment of the name, creating it when it does not exist.
     static std::shared_ptr<SharedMutexSegment> openOrCreate(const ObjectName& name, bool& existed, DWORD& error);
     ~SharedMutexSegment();
@@ -21,7 +21,7 @@ public:
 
     pthread_mutex_t* mutex();
 
-private:
+  private:
     struct Layout;
     SharedMutexSegment(Layout* layout, std::string path) : layout_(layout), path_(std::move(path)) {}
     Layout* layout_;

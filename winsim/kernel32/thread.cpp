@@ -12,7 +12,7 @@ namespace winsim {
 namespace {
 
 class Thread : public Waitable {
-public:
+  public:
     Thread(LPTHREAD_START_ROUTINE start, LPVOID parameter) : start_(start), parameter_(parameter) {}
 
     bool tryTake(bool&) override { return finished_; }
@@ -50,7 +50,7 @@ public:
         return finished_ ? exitCode_ : STILL_ACTIVE;
     }
 
-private:
+  private:
     LPTHREAD_START_ROUTINE start_;
     LPVOID parameter_;
     std::mutex startLock_;
@@ -112,6 +112,10 @@ extern "C" BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
     return TRUE;
 }
 
-extern "C" DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(syscall(SYS_gettid)); }
+extern "C" DWORD WINAPI GetCurrentThreadId(void) {
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}
 
-extern "C" DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+extern "C" DWORD WINAPI GetCurrentProcessId(void) {
+    return static_cast<DWORD>(getpid());
+}

@@ -14,6 +14,10 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
-extern "C" DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(winsim::monotonicMilliseconds()); }
+extern "C" DWORD WINAPI GetTickCount(void) {
+    return static_cast<DWORD>(winsim::monotonicMilliseconds());
+}
 
-extern "C" ULONGLONG WINAPI GetTickCount64(void) { return winsim::monotonicMilliseconds(); }
+extern "C" ULONGLONG WINAPI GetTickCount64(void) {
+    return winsim::monotonicMilliseconds();
+}

@@ -23,7 +23,7 @@ Queues& queues() {
 }
 
 class PrinterHandle : public KernelObject {
-public:
+  public:
     explicit PrinterHandle(std::u16string name) : name(std::move(name)) {}
     const std::u16string name;
 };
