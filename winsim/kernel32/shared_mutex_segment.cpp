@@ -123,11 +123,20 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
         return nullptr;
     }
     int freeSlot = -1;
+    bool anyHolder = false;
     for (int i = 0; i < kMaxHolders; ++i) {
         if (layout->holders[i] != 0 && !processAlive(layout->holders[i]))
             layout->holders[i] = 0;
+        anyHolder = anyHolder || layout->holders[i] != 0;
         if (layout->holders[i] == 0 && freeSlot < 0)
             freeSlot = i;
+    }
+    if (existed && !anyHolder) {
+        // Every process that had it ended without closing it: the object is
+        // gone, as a kernel object goes with its last handle, and this is a
+        // new one (not an abandoned old one).
+        initialiseMutex(&layout->mutex);
+        existed = false;
     }
     if (freeSlot < 0) {
         munmap(memory, sizeof(Layout));
