@@ -23,7 +23,9 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.prefix-ready" ]; then
-    wineboot --init >/dev/null 2>&1
+    # Its exit status is not reliable where Wine runs through emulation; the
+    # first program started shows whether the prefix works.
+    wineboot --init >/dev/null 2>&1 || true
     wineserver -w || true
     touch "$WINEPREFIX/.prefix-ready"
   fi
