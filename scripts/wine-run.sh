@@ -31,5 +31,11 @@ mkdir -p "$WINEPREFIX"
   fi
   wineserver -p 9>&- >/dev/null 2>&1 || true # returns at once when one is running
 ) 9>"$WINEPREFIX.lock"
-[ "${1:-}" = "--prepare" ] && exit 0
+if [ "${1:-}" = "--prepare" ]; then
+  # Start the session's own processes now, detached from any caller's output:
+  # whichever program starts them lends them its standard output, and a test
+  # runner would then wait for that pipe until its time-out.
+  wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+  exit 0
+fi
 exec wine "$@"
