@@ -78,33 +78,32 @@ SOCKET insertSocket(int fd, bool stream) {
     return s;
 }
 
+// The socket's entry, with the table locked by the caller; end() with the
+// last error set when Winsock is not started or the socket is unknown.
+static auto locateSocket(Table& t, SOCKET s) -> decltype(t.sockets.begin()) {
+    if (t.startups == 0) {
+        SetLastError(WSANOTINITIALISED);
+        return t.sockets.end();
+    }
+    auto found = t.sockets.find(s);
+    if (found == t.sockets.end())
+        SetLastError(WSAENOTSOCK);
+    return found;
+}
+
 std::shared_ptr<SocketState> findSocket(SOCKET s) {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (t.startups == 0) {
-        SetLastError(WSANOTINITIALISED);
-        return nullptr;
-    }
-    auto found = t.sockets.find(s);
-    if (found == t.sockets.end()) {
-        SetLastError(WSAENOTSOCK);
-        return nullptr;
-    }
-    return found->second;
+    auto found = locateSocket(t, s);
+    return found == t.sockets.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<SocketState> removeSocket(SOCKET s) {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    if (t.startups == 0) {
-        SetLastError(WSANOTINITIALISED);
+    auto found = locateSocket(t, s);
+    if (found == t.sockets.end())
         return nullptr;
-    }
-    auto found = t.sockets.find(s);
-    if (found == t.sockets.end()) {
-        SetLastError(WSAENOTSOCK);
-        return nullptr;
-    }
     auto state = std::move(found->second);
     t.sockets.erase(found);
     return state;
