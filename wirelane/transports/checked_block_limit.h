@@ -4,6 +4,8 @@
 // as for an unreachable printer (offline = 1, result 1).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 constexpr uint64_t kCheckedBlockPollingFloorMs = 30000;
@@ -13,3 +15,15 @@ inline uint64_t checkedBlockPollingLimitMs(uint32_t timeoutMs) {
     const uint64_t derived = kCheckedBlockPollingTimeouts * timeoutMs;
     return derived > kCheckedBlockPollingFloorMs ? derived : kCheckedBlockPollingFloorMs;
 }
+
+// The polling limit of one block, counted from its construction.
+class CheckedBlockDeadline {
+  public:
+    explicit CheckedBlockDeadline(uint32_t timeoutMs)
+        : start_(GetTickCount()), limitMs_(checkedBlockPollingLimitMs(timeoutMs)) {}
+    bool passed() const { return GetTickCount() - start_ >= limitMs_; }
+
+  private:
+    DWORD start_;
+    uint64_t limitMs_;
+};
