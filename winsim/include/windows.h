@@ -2,6 +2,8 @@
 #pragma once
 
 #include <winbase.h>
+#include <commapi.h>
+#include <fileapi.h>
 #include <windef.h>
 #include <winerror.h>
 #include <winuser.h>
