@@ -1,6 +1,8 @@
 #include "testing.h"
 
+#include "kernel32/device_namespace.h"
 #include "kernel32/kernel_object.h"
+#include "kernel32/serial_device.h"
 #include "winspool/spooler.h"
 #include "ws2_32/socket_table.h"
 
@@ -18,8 +20,19 @@ void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
     winsim::addPrintQueue(name, portName);
 }
 
+std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::shared_ptr<SerialPeer> peer) {
+    auto device = std::make_shared<winsim::SerialDevice>(std::move(peer));
+    winsim::plugDevice(name, device);
+    return device;
+}
+
+void removeSerialDevice(const std::u16string& name) {
+    winsim::unplugDevice(name);
+}
+
 void resetMachine() {
     winsim::removeAllPrintQueues();
+    winsim::unplugAllDevices();
 }
 
 } // namespace winsim::testing

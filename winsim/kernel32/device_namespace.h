@@ -1,0 +1,62 @@
+// Devices of the simulated machine behind \\.\NAME paths, and the file
+// objects an open of one produces.
+#pragma once
+
+#include "kernel_object.h"
+
+#include <memory>
+#include <string>
+
+namespace winsim {
+
+// One open of a device. ReadFile and WriteFile go through here; each returns
+// ERROR_SUCCESS or the error of a failed call, with the count of bytes moved
+// either way.
+class DeviceChannel {
+  public:
+    virtual ~DeviceChannel() = default;
+    virtual DWORD read(void* buffer, DWORD size, DWORD& done) = 0;
+    virtual DWORD write(const void* buffer, DWORD size, DWORD& done) = 0;
+    // The handle was closed: calls still waiting end, the device is free again.
+    virtual void close() = 0;
+};
+
+// What a device handle refers to in the handle table. Calls take the channel
+// and let go of this object before they wait, so that CloseHandle, which
+// drops the table's reference, closes the channel even while a call waits.
+class DeviceFile final : public KernelObject {
+  public:
+    explicit DeviceFile(std::shared_ptr<DeviceChannel> channel) : channel_(std::move(channel)) {}
+    ~DeviceFile() override { channel_->close(); }
+    DeviceFile(const DeviceFile&) = delete;
+    DeviceFile& operator=(const DeviceFile&) = delete;
+    const std::shared_ptr<DeviceChannel>& channel() const { return channel_; }
+
+  private:
+    std::shared_ptr<DeviceChannel> channel_;
+};
+
+// The channel behind a device handle, or null when the handle is none.
+std::shared_ptr<DeviceChannel> lookupChannel(HANDLE handle);
+
+template <typename T> std::shared_ptr<T> lookupChannelAs(HANDLE handle) {
+    return std::dynamic_pointer_cast<T>(lookupChannel(handle));
+}
+
+class Device {
+  public:
+    virtual ~Device() = default;
+    // Null with the error when the device does not open.
+    virtual std::shared_ptr<DeviceChannel> open(DWORD desiredAccess, DWORD& error) = 0;
+    // The device leaves the machine; handles still open on it fail from now on.
+    virtual void unplug() = 0;
+};
+
+// Names are compared without regard to case. Plugging a name in use unplugs
+// the device that had it.
+void plugDevice(const std::u16string& name, std::shared_ptr<Device> device);
+void unplugDevice(const std::u16string& name);
+void unplugAllDevices();
+std::shared_ptr<Device> findDevice(const std::u16string& name);
+
+} // namespace winsim

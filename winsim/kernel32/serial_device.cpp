@@ -1,0 +1,403 @@
+#include "serial_device.h"
+
+#include "serial_line_settings.h"
+#include "serial_timeouts.h"
+
+#include <algorithm>
+
+namespace winsim {
+
+SerialDevice::SerialDevice(std::shared_ptr<testing::SerialPeer> peer)
+    : peer_(std::move(peer)), dcb_(initialLineSettings()) {}
+
+// --- calls on the host's handle ---------------------------------------------
+
+std::shared_ptr<DeviceChannel> SerialDevice::open(DWORD desiredAccess, DWORD& error) {
+    Lock lock(mutex_);
+    if (unplugged_) {
+        error = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    if (open_) {
+        // Serial ports are exclusive, whatever sharing the caller allows.
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    open_ = true;
+    const std::uint64_t number = ++openNumber_;
+    input_.clear();
+    writing_ = false;
+    break_ = false;
+    xoff_ = false;
+    rts_ = dcb_.fRtsControl == RTS_CONTROL_ENABLE || dcb_.fRtsControl == RTS_CONTROL_HANDSHAKE;
+    setDtr(lock, dcb_.fDtrControl != DTR_CONTROL_DISABLE);
+    return std::make_shared<SerialChannel>(shared_from_this(), number, desiredAccess);
+}
+
+void SerialDevice::close(std::uint64_t openNumber) {
+    Lock lock(mutex_);
+    if (!open_ || openNumber != openNumber_)
+        return;
+    open_ = false;
+    rts_ = false;
+    break_ = false;
+    input_.clear();
+    changed_.notify_all(); // calls still waiting end
+    setDtr(lock, false);
+}
+
+DWORD SerialDevice::callError(std::uint64_t openNumber) const {
+    if (unplugged_)
+        return ERROR_BAD_COMMAND;
+    if (!open_ || openNumber != openNumber_)
+        return ERROR_INVALID_HANDLE;
+    return failError_;
+}
+
+DWORD SerialDevice::waitError(std::uint64_t openNumber, std::uint64_t abortsAtStart, std::uint64_t aborts) const {
+    if (unplugged_ || !open_ || openNumber != openNumber_ || aborts != abortsAtStart)
+        return ERROR_OPERATION_ABORTED;
+    return failError_;
+}
+
+DWORD SerialDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done) {
+    done = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    const ReadPlan plan = planRead(timeouts_, wanted);
+    const std::uint64_t abortsAtStart = readAborts_;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastByte = start;
+    while (done < wanted) {
+        if (DWORD error = waitError(openNumber, abortsAtStart, readAborts_))
+            return error;
+        const auto count = static_cast<DWORD>(std::min<std::size_t>(input_.size(), wanted - done));
+        if (count > 0) {
+            std::copy_n(input_.begin(), count, buffer + done);
+            input_.erase(input_.begin(), input_.begin() + count);
+            done += count;
+            lastByte = Clock::now();
+            continue;
+        }
+        if (plan.returnAtOnce || (plan.returnOnFirstBytes && done > 0))
+            break;
+        bool limited = false;
+        Clock::time_point deadline = Clock::time_point::max();
+        if (plan.hasTotal) {
+            limited = true;
+            deadline = start + std::chrono::milliseconds(plan.totalMs);
+        }
+        if (plan.hasInterval && done > 0) {
+            limited = true;
+            deadline = std::min(deadline, lastByte + std::chrono::milliseconds(plan.intervalMs));
+        }
+        if (!limited) {
+            changed_.wait(lock);
+        } else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // Bytes that came just in time still count.
+            const auto late = static_cast<DWORD>(std::min<std::size_t>(input_.size(), wanted - done));
+            if (late > 0 && waitError(openNumber, abortsAtStart, readAborts_) == ERROR_SUCCESS)
+                continue;
+            break; // timed out: a successful read of what came
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+bool SerialDevice::outputFlows() const {
+    return !held_ && !break_ && !xoff_ && !(dcb_.fOutxCtsFlow && !cts_) && !(dcb_.fOutxDsrFlow && !dsr_);
+}
+
+DWORD SerialDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done) {
+    done = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    if (size == 0)
+        return ERROR_SUCCESS;
+    std::uint64_t limitMs = 0;
+    const bool limited = writeTimeLimit(timeouts_, size, limitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    const std::uint64_t abortsAtStart = writeAborts_;
+
+    // One write at a time goes out, so that the peer sees each write's bytes together.
+    while (writing_) {
+        if (DWORD error = waitError(openNumber, abortsAtStart, writeAborts_))
+            return error;
+        if (!limited)
+            changed_.wait(lock);
+        else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && writing_)
+            return ERROR_SUCCESS; // timed out before a byte went
+    }
+    writing_ = true;
+    DWORD error = ERROR_SUCCESS;
+    while (done < size) {
+        error = waitError(openNumber, abortsAtStart, writeAborts_);
+        if (error != ERROR_SUCCESS)
+            break;
+        if (!outputFlows()) {
+            if (!limited)
+                changed_.wait(lock);
+            else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && !outputFlows())
+                break; // timed out: a successful write of the bytes that went
+            continue;
+        }
+        // The output queue's size is what goes to the line in one piece.
+        const DWORD chunk = outputQueueSize_ == 0 ? size - done : std::min(size - done, outputQueueSize_);
+        std::shared_ptr<testing::SerialPeer> peer = enterPeer();
+        lock.unlock();
+        if (peer)
+            peer->received(data + done, chunk);
+        lock.lock();
+        leavePeer();
+        done += chunk;
+    }
+    writing_ = false;
+    changed_.notify_all();
+    return error;
+}
+
+DWORD SerialDevice::setQueueSizes(std::uint64_t openNumber, DWORD input, DWORD output) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    inputQueueSize_ = input;
+    outputQueueSize_ = output;
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::purge(std::uint64_t openNumber, DWORD flags) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    constexpr DWORD kKnown = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+    if (flags == 0 || (flags & ~kKnown) != 0)
+        return ERROR_INVALID_PARAMETER;
+    if (flags & PURGE_RXCLEAR)
+        input_.clear();
+    // PURGE_TXCLEAR has nothing to drop: bytes wait for the line inside the
+    // write that brought them, never in a queue of their own.
+    if (flags & PURGE_RXABORT)
+        ++readAborts_;
+    if (flags & PURGE_TXABORT)
+        ++writeAborts_;
+    ++purges_;
+    changed_.notify_all();
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::getLineSettings(std::uint64_t openNumber, DCB& dcb) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    dcb = dcb_;
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::setLineSettings(std::uint64_t openNumber, const DCB& requested) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    if (DWORD error = checkLineSettings(requested))
+        return error;
+    const DCB previous = dcb_;
+    dcb_ = storedLineSettings(requested);
+    // A control mode drives its line when it changes; otherwise the line keeps
+    // what EscapeCommFunction made of it.
+    if (dcb_.fRtsControl != previous.fRtsControl)
+        rts_ = dcb_.fRtsControl == RTS_CONTROL_ENABLE || dcb_.fRtsControl == RTS_CONTROL_HANDSHAKE;
+    changed_.notify_all(); // flow control may have changed
+    if (dcb_.fDtrControl != previous.fDtrControl)
+        setDtr(lock, dcb_.fDtrControl != DTR_CONTROL_DISABLE);
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::getTimeouts(std::uint64_t openNumber, COMMTIMEOUTS& timeouts) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    timeouts = timeouts_;
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    if (!validTimeouts(timeouts))
+        return ERROR_INVALID_PARAMETER;
+    timeouts_ = timeouts; // applies to the calls that start from now on
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::modemStatus(std::uint64_t openNumber, DWORD& status) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    status = (cts_ ? MS_CTS_ON : 0u) | (dsr_ ? MS_DSR_ON : 0u) | (ring_ ? MS_RING_ON : 0u) | (rlsd_ ? MS_RLSD_ON : 0u);
+    return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::escape(std::uint64_t openNumber, DWORD function) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    switch (function) {
+    case SETXOFF:
+    case SETXON:
+        xoff_ = function == SETXOFF; // as if the far end had sent XOFF / XON
+        break;
+    case SETRTS:
+    case CLRRTS:
+        if (dcb_.fRtsControl == RTS_CONTROL_HANDSHAKE)
+            return ERROR_INVALID_PARAMETER; // the driver owns the line
+        rts_ = function == SETRTS;
+        break;
+    case SETDTR:
+    case CLRDTR:
+        if (dcb_.fDtrControl == DTR_CONTROL_HANDSHAKE)
+            return ERROR_INVALID_PARAMETER;
+        setDtr(lock, function == SETDTR);
+        return ERROR_SUCCESS;
+    case RESETDEV:
+        break; // nothing to reset on a serial port
+    case SETBREAK:
+    case CLRBREAK:
+        break_ = function == SETBREAK; // output stops while the line is held in break
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    changed_.notify_all();
+    return ERROR_SUCCESS;
+}
+
+void SerialDevice::setDtr(Lock& lock, bool on) {
+    if (dtr_ == on)
+        return;
+    dtr_ = on;
+    std::shared_ptr<testing::SerialPeer> peer = enterPeer();
+    if (!peer)
+        return;
+    lock.unlock();
+    peer->dtrChanged(on);
+    lock.lock();
+    leavePeer();
+}
+
+std::shared_ptr<testing::SerialPeer> SerialDevice::enterPeer() {
+    if (unplugged_ || !peer_)
+        return nullptr;
+    threadsInPeer_.push_back(std::this_thread::get_id());
+    return peer_;
+}
+
+void SerialDevice::leavePeer() {
+    auto found = std::find(threadsInPeer_.begin(), threadsInPeer_.end(), std::this_thread::get_id());
+    if (found != threadsInPeer_.end())
+        threadsInPeer_.erase(found);
+    changed_.notify_all();
+}
+
+DWORD SerialChannel::read(void* buffer, DWORD size, DWORD& done) {
+    done = 0;
+    if ((access_ & (GENERIC_READ | GENERIC_ALL)) == 0)
+        return ERROR_ACCESS_DENIED;
+    return device_->read(openNumber_, static_cast<std::uint8_t*>(buffer), size, done);
+}
+
+DWORD SerialChannel::write(const void* buffer, DWORD size, DWORD& done) {
+    done = 0;
+    if ((access_ & (GENERIC_WRITE | GENERIC_ALL)) == 0)
+        return ERROR_ACCESS_DENIED;
+    return device_->write(openNumber_, static_cast<const std::uint8_t*>(buffer), size, done);
+}
+
+// --- the far end ------------------------------------------------------------
+
+void SerialDevice::unplug() {
+    Lock lock(mutex_);
+    unplugged_ = true;
+    changed_.notify_all();
+    const std::thread::id self = std::this_thread::get_id();
+    changed_.wait(lock, [&] {
+        return std::all_of(threadsInPeer_.begin(), threadsInPeer_.end(),
+                           [&](std::thread::id id) { return id == self; });
+    });
+    std::shared_ptr<testing::SerialPeer> peer = std::move(peer_);
+    lock.unlock(); // the peer may go now, outside the lock
+}
+
+void SerialDevice::send(const std::uint8_t* data, std::size_t size) {
+    Lock lock(mutex_);
+    if (unplugged_ || !open_ || (dcb_.fDsrSensitivity && !dsr_))
+        return;
+    input_.insert(input_.end(), data, data + size);
+    changed_.notify_all();
+}
+
+void SerialDevice::setLineFlag(bool& flag, bool on) {
+    Lock lock(mutex_);
+    flag = on;
+    changed_.notify_all(); // CTS and DSR may let output flow
+}
+
+void SerialDevice::setCts(bool on) { setLineFlag(cts_, on); }
+void SerialDevice::setDsr(bool on) { setLineFlag(dsr_, on); }
+void SerialDevice::setRing(bool on) { setLineFlag(ring_, on); }
+void SerialDevice::setRlsd(bool on) { setLineFlag(rlsd_, on); }
+void SerialDevice::holdOutput(bool held) { setLineFlag(held_, held); }
+
+void SerialDevice::failCalls(unsigned long error) {
+    Lock lock(mutex_);
+    failError_ = static_cast<DWORD>(error);
+    changed_.notify_all();
+}
+
+DCB SerialDevice::lineSettings() const {
+    Lock lock(mutex_);
+    return dcb_;
+}
+
+COMMTIMEOUTS SerialDevice::timeouts() const {
+    Lock lock(mutex_);
+    return timeouts_;
+}
+
+bool SerialDevice::dtr() const {
+    Lock lock(mutex_);
+    return dtr_;
+}
+
+bool SerialDevice::rts() const {
+    Lock lock(mutex_);
+    return rts_;
+}
+
+bool SerialDevice::breakOn() const {
+    Lock lock(mutex_);
+    return break_;
+}
+
+std::uint32_t SerialDevice::inputQueueSize() const {
+    Lock lock(mutex_);
+    return inputQueueSize_;
+}
+
+std::uint32_t SerialDevice::outputQueueSize() const {
+    Lock lock(mutex_);
+    return outputQueueSize_;
+}
+
+unsigned SerialDevice::purgeCount() const {
+    Lock lock(mutex_);
+    return purges_;
+}
+
+bool SerialDevice::isOpen() const {
+    Lock lock(mutex_);
+    return open_;
+}
+
+} // namespace winsim

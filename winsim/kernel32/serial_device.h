@@ -1,0 +1,127 @@
+// A COM port of the simulated machine: the host's side (the calls on its
+// handle) and the far end's side (testing::SerialLine) over one state.
+#pragma once
+
+#include "../testing.h"
+#include "device_namespace.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace winsim {
+
+class SerialDevice final : public Device,
+                           public testing::SerialLine,
+                           public std::enable_shared_from_this<SerialDevice> {
+  public:
+    explicit SerialDevice(std::shared_ptr<testing::SerialPeer> peer);
+
+    // Device
+    std::shared_ptr<DeviceChannel> open(DWORD desiredAccess, DWORD& error) override;
+    void unplug() override;
+
+    // The host's calls, for the open numbered `openNumber`. Each returns
+    // ERROR_SUCCESS or the call's error.
+    DWORD read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done);
+    DWORD write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done);
+    void close(std::uint64_t openNumber);
+    DWORD setQueueSizes(std::uint64_t openNumber, DWORD input, DWORD output);
+    DWORD purge(std::uint64_t openNumber, DWORD flags);
+    DWORD getLineSettings(std::uint64_t openNumber, DCB& dcb);
+    DWORD setLineSettings(std::uint64_t openNumber, const DCB& dcb);
+    DWORD getTimeouts(std::uint64_t openNumber, COMMTIMEOUTS& timeouts);
+    DWORD setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts);
+    DWORD modemStatus(std::uint64_t openNumber, DWORD& status);
+    DWORD escape(std::uint64_t openNumber, DWORD function);
+
+    // testing::SerialLine
+    void send(const std::uint8_t* data, std::size_t size) override;
+    void setCts(bool on) override;
+    void setDsr(bool on) override;
+    void setRing(bool on) override;
+    void setRlsd(bool on) override;
+    void holdOutput(bool held) override;
+    void failCalls(unsigned long error) override;
+    DCB lineSettings() const override;
+    COMMTIMEOUTS timeouts() const override;
+    bool dtr() const override;
+    bool rts() const override;
+    bool breakOn() const override;
+    std::uint32_t inputQueueSize() const override;
+    std::uint32_t outputQueueSize() const override;
+    unsigned purgeCount() const override;
+    bool isOpen() const override;
+
+  private:
+    using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
+
+    // The error a new call gets, or ERROR_SUCCESS.
+    DWORD callError(std::uint64_t openNumber) const;
+    // The error that ends a waiting call, or ERROR_SUCCESS.
+    DWORD waitError(std::uint64_t openNumber, std::uint64_t abortsAtStart, std::uint64_t aborts) const;
+    bool outputFlows() const;
+    void setLineFlag(bool& flag, bool on);
+    // Sets DTR and tells the peer when it changed; takes and gives back `lock`.
+    void setDtr(Lock& lock, bool on);
+    std::shared_ptr<testing::SerialPeer> enterPeer();
+    void leavePeer();
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+
+    std::shared_ptr<testing::SerialPeer> peer_;
+    std::vector<std::thread::id> threadsInPeer_;
+    bool unplugged_ = false;
+    bool open_ = false;
+    std::uint64_t openNumber_ = 0;
+    DWORD failError_ = ERROR_SUCCESS;
+
+    DCB dcb_;
+    COMMTIMEOUTS timeouts_{};
+    DWORD inputQueueSize_ = 4096;
+    DWORD outputQueueSize_ = 4096;
+    std::deque<std::uint8_t> input_;
+    unsigned purges_ = 0;
+    std::uint64_t readAborts_ = 0;
+    std::uint64_t writeAborts_ = 0;
+    bool writing_ = false;
+
+    bool dtr_ = false;
+    bool rts_ = false;
+    bool break_ = false;
+    bool xoff_ = false;
+    bool held_ = false;
+    bool cts_ = false;
+    bool dsr_ = false;
+    bool ring_ = false;
+    bool rlsd_ = false;
+};
+
+} // namespace winsim
+
+namespace winsim {
+
+// One open of a SerialDevice, behind the handle CreateFileW returned.
+class SerialChannel final : public DeviceChannel {
+  public:
+    SerialChannel(std::shared_ptr<SerialDevice> device, std::uint64_t openNumber, DWORD access)
+        : device_(std::move(device)), openNumber_(openNumber), access_(access) {}
+    DWORD read(void* buffer, DWORD size, DWORD& done) override;
+    DWORD write(const void* buffer, DWORD size, DWORD& done) override;
+    void close() override { device_->close(openNumber_); }
+
+    SerialDevice& device() const { return *device_; }
+    std::uint64_t openNumber() const { return openNumber_; }
+
+  private:
+    const std::shared_ptr<SerialDevice> device_;
+    const std::uint64_t openNumber_;
+    const DWORD access_;
+};
+
+} // namespace winsim
