@@ -1,48 +1,19 @@
 // Wirelane.dll under Wine drives two printersim network printers on loopback
-// (started by run_tcp_printersim.sh): 127.0.5.1 in-band, 127.0.5.2 with a
+// (started by run_printersim.sh): 127.0.5.1 in-band, 127.0.5.2 with a
 // status service. The script then finds the printed lines in the transcript.
-#include <windows.h>
-
-#include <wirelane.h>
-
-#include <gtest/gtest.h>
+#include "wine_library.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
-// The library as an application loads it: from its own folder, by name.
-struct Library {
-    Library() : module(LoadLibraryW(TEXT("Wirelane.dll"))) {}
-    template <typename Function> Function get(const char* name) const {
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    }
-    HMODULE module;
-};
-
-const Library& library() {
-    static Library instance;
-    return instance;
-}
-
-#define WIRELANE(name) library().get<decltype(&name)>(#name)
+using namespace wine_tests;
 
 struct Case {
     const char* name;
     LPCWSTR port;
     LPCWSTR settings;
 };
-
-void writeAll(WirelanePort port, const std::string& text) {
-    size_t at = 0;
-    for (int calls = 0; at < text.size() && calls < 10; ++calls) {
-        uint32_t written = 0;
-        ASSERT_EQ(WIRELANE(WritePort)(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
-        at += written;
-    }
-    ASSERT_EQ(at, text.size());
-}
 
 class WinePrinter : public testing::TestWithParam<Case> {};
 

@@ -21,13 +21,11 @@ constexpr TransportOperations kNotBuilt = {noClose, noRead, noWrite, noStatus, n
 
 } // namespace
 
-PortHandle* serialOpen(LPCWSTR, LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
 PortHandle* parallelOpen(LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
 PortHandle* USBPrinterClassOpenPort(LPCWSTR, LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
 PortHandle* usbVendorOpen(LPCWSTR, PortHandle*, DWORD, DWORD*) { return notBuilt(); }
 PortHandle* externalOpen(LPCWSTR, LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
 
-const TransportOperations serialOperations = kNotBuilt;
 const TransportOperations parallelOperations = kNotBuilt;
 const TransportOperations usbPrinterClassOperations = kNotBuilt;
 const TransportOperations usbVendorOperations = kNotBuilt;

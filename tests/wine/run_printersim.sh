@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the Wine test of the network transport against a native printersim:
-# start printersim, wait until it is ready, run the program under Wine, check
-# the transcript, stop printersim.
-#   run_tcp_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
+# Runs the Wine tests of the network and serial transports against a native
+# printersim: start printersim (two network printers, and a serial one on a
+# pseudo-terminal that the Wine prefix sees as COM7), wait until it is ready,
+# run the program under Wine, check the transcript, stop printersim.
+#   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
 if [ ! -x "$printersim" ]; then
@@ -11,10 +12,15 @@ if [ ! -x "$printersim" ]; then
   exit 1
 fi
 mkdir -p "$workdir"
+prefix=${WINEPREFIX:-$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix}
+if [ ! -d "$prefix/dosdevices" ]; then
+  "$wine_run" --prepare || { echo "the Wine prefix could not be made" >&2; exit 1; }
+fi
 ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
 rm -f "$ready"
-"$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --ready-file "$ready" \
+"$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
+  --ready-file "$ready" \
   </dev/null >"$out" 2>&1 &
 pid=$!
 stop() {
@@ -39,7 +45,7 @@ cat "$workdir/program.out"
 stop
 trap - EXIT
 for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
-            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED"; do
+            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1

@@ -1,0 +1,5 @@
+#include "serial_operations.h"
+
+const TransportOperations serialOperations = {
+    serialClose,           serialRead, serialWrite, serialGetParsedStatus, serialGetOnlineStatus, serialBeginCheckedBlock,
+    serialEndCheckedBlock, serialResetDevice};

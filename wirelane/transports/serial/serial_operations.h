@@ -1,0 +1,17 @@
+// The serial transport's operations (its open is declared with the others
+// in api/transport.h).
+#pragma once
+
+#include "../../api/transport.h"
+
+int serialApplyLineSettings(HANDLE file, DWORD baudRate, WCHAR parity, BYTE dataBits, BYTE stopBits);
+int serialClose(PortHandle* handle);
+int serialRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead);
+int serialWrite(PortHandle* handle, const void* bytes, uint32_t count, uint32_t* bytesWritten);
+int serialGetParsedStatus(PortHandle* handle, ParsedStatus* status);
+int serialGetOnlineStatus(PortHandle* handle, uint32_t* online);
+int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status);
+int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status);
+int serialResetDevice(PortHandle* handle);
+// Examines the reply held in the record's raw bytes during an end block.
+int serialCheckEndReply(ParsedStatus* status, HANDLE file);
