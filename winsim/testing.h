@@ -65,6 +65,8 @@ class SerialLine {
     // SetupComm's sizes; 4096 each at first.
     virtual std::uint32_t inputQueueSize() const = 0;
     virtual std::uint32_t outputQueueSize() const = 0;
+    // Bytes in the host's input queue, not read yet.
+    virtual std::size_t pendingInput() const = 0;
     virtual unsigned purgeCount() const = 0;
     virtual bool isOpen() const = 0;
 };

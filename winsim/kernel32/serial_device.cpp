@@ -390,6 +390,11 @@ std::uint32_t SerialDevice::outputQueueSize() const {
     return outputQueueSize_;
 }
 
+std::size_t SerialDevice::pendingInput() const {
+    Lock lock(mutex_);
+    return input_.size();
+}
+
 unsigned SerialDevice::purgeCount() const {
     Lock lock(mutex_);
     return purges_;

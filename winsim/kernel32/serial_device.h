@@ -53,6 +53,7 @@ class SerialDevice final : public Device,
     bool breakOn() const override;
     std::uint32_t inputQueueSize() const override;
     std::uint32_t outputQueueSize() const override;
+    std::size_t pendingInput() const override;
     unsigned purgeCount() const override;
     bool isOpen() const override;
 
