@@ -91,9 +91,7 @@ Transfer writePort(HANDLE port, const Bytes& bytes) {
     return t;
 }
 
-BOOL setTimeouts(HANDLE port, COMMTIMEOUTS timeouts) {
-    return CALL(SetCommTimeouts(port, &timeouts));
-}
+BOOL setTimeouts(HANDLE port, COMMTIMEOUTS timeouts) { return CALL(SetCommTimeouts(port, &timeouts)); }
 
 // Polls a condition of the far end (bounded, so a fault fails instead of hanging).
 bool eventually(const std::function<bool()>& condition) {

@@ -54,8 +54,8 @@ TEST(SerialPorts, FlagBitsSitWhereTheSystemReadsThem) {
 TEST(SerialPorts, AnAbsentDeviceDoesNotOpen) {
     const WCHAR* const absent[] = {TEXT("\\\\.\\COM219"), TEXT("\\\\.\\KELO_NONSPOOLED_COM219")};
     for (const WCHAR* path : absent) {
-        HANDLE port = CALL(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        HANDLE port = CALL(
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         EXPECT_EQ(port, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
         if (port != INVALID_HANDLE_VALUE)

@@ -32,9 +32,8 @@ template <typename Record, typename Call> BOOL onPortWith(HANDLE handle, Record*
 using winsim::SerialDevice;
 
 extern "C" BOOL WINAPI SetupComm(HANDLE hFile, DWORD dwInQueue, DWORD dwOutQueue) {
-    return winsim::onPort(hFile, [&](SerialDevice& port, std::uint64_t open) {
-        return port.setQueueSizes(open, dwInQueue, dwOutQueue);
-    });
+    return winsim::onPort(
+        hFile, [&](SerialDevice& port, std::uint64_t open) { return port.setQueueSizes(open, dwInQueue, dwOutQueue); });
 }
 
 extern "C" BOOL WINAPI PurgeComm(HANDLE hFile, DWORD dwFlags) {
@@ -52,9 +51,8 @@ extern "C" BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
 }
 
 extern "C" BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
-    return winsim::onPortWith(hFile, lpDCB, [&](SerialDevice& port, std::uint64_t open) {
-        return port.setLineSettings(open, *lpDCB);
-    });
+    return winsim::onPortWith(
+        hFile, lpDCB, [&](SerialDevice& port, std::uint64_t open) { return port.setLineSettings(open, *lpDCB); });
 }
 
 extern "C" BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {

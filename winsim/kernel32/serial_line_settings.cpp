@@ -27,8 +27,8 @@ DWORD checkLineSettings(const DCB& dcb) {
                        dcb.StopBits <= TWOSTOPBITS &&
                        // 1.5 stop bits go with 5 data bits only, 2 stop bits never do
                        (dcb.StopBits != TWOSTOPBITS || dcb.ByteSize != 5) &&
-                       (dcb.StopBits != ONE5STOPBITS || dcb.ByteSize == 5) &&
-                       dcb.fDtrControl != 3 && dcb.XonChar != dcb.XoffChar;
+                       (dcb.StopBits != ONE5STOPBITS || dcb.ByteSize == 5) && dcb.fDtrControl != 3 &&
+                       dcb.XonChar != dcb.XoffChar;
     return valid ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 

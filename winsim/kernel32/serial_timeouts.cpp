@@ -12,7 +12,8 @@ ReadPlan planRead(const COMMTIMEOUTS& t, DWORD wanted) {
             // MAXDWORD multiplier makes the total the constant alone.
             plan.returnOnFirstBytes = true;
             plan.hasTotal = true;
-            const std::uint64_t multiplier = t.ReadTotalTimeoutMultiplier == MAXDWORD ? 0 : t.ReadTotalTimeoutMultiplier;
+            const std::uint64_t multiplier =
+                t.ReadTotalTimeoutMultiplier == MAXDWORD ? 0 : t.ReadTotalTimeoutMultiplier;
             plan.totalMs = multiplier * wanted + t.ReadTotalTimeoutConstant;
         }
         // A MAXDWORD constant with a finite multiplier sets no time-out at all.

@@ -8,7 +8,7 @@
 namespace winsim {
 
 struct ReadPlan {
-    bool returnAtOnce = false;      // with whatever is in the input queue, even nothing
+    bool returnAtOnce = false;       // with whatever is in the input queue, even nothing
     bool returnOnFirstBytes = false; // as soon as at least one byte was read
     bool hasTotal = false;
     std::uint64_t totalMs = 0; // from the start of the read

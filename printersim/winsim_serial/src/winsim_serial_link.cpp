@@ -1,0 +1,74 @@
+#include "printersim/winsim_serial_link.h"
+
+#include <mutex>
+
+namespace printersim {
+
+class WinsimSerialLink::Peer : public winsim::testing::SerialPeer {
+  public:
+    explicit Peer(PrinterModel& model) : model_(model) {}
+
+    void attach(winsim::testing::SerialLine* line) {
+        std::lock_guard<std::mutex> lk(mutex_);
+        line_ = line;
+    }
+
+    void received(const std::uint8_t* data, std::size_t size) override { model_.feed(data, size); }
+
+    void dtrChanged(bool on) override {
+        bool reset = false;
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            // Closing drops DTR after the port stopped counting as open, so
+            // only a drop while open starts a pulse.
+            const bool open = line_ != nullptr && line_->isOpen();
+            if (!on) {
+                dropped_ = open;
+                return;
+            }
+            reset = dropped_ && open;
+            dropped_ = false;
+            if (reset)
+                ++resets_;
+        }
+        if (reset)
+            model_.reset();
+    }
+
+    unsigned resets() const {
+        std::lock_guard<std::mutex> lk(mutex_);
+        return resets_;
+    }
+
+  private:
+    PrinterModel& model_;
+    mutable std::mutex mutex_;
+    winsim::testing::SerialLine* line_ = nullptr;
+    bool dropped_ = false;
+    unsigned resets_ = 0;
+};
+
+WinsimSerialLink::WinsimSerialLink(PrinterModel& model, std::u16string deviceName)
+    : model_(model), deviceName_(std::move(deviceName)), peer_(std::make_shared<Peer>(model)) {
+    line_ = winsim::testing::addSerialDevice(deviceName_, peer_);
+    peer_->attach(line_.get());
+    line_->setCts(true);
+    line_->setDsr(true);
+    subscription_ = model_.subscribe([this](const Event& e) {
+        if (e.kind != Event::Kind::Replies)
+            return; // a serial line has no connection to drop
+        const Bytes replies = model_.takeReplies();
+        if (!replies.empty())
+            line_->send(replies.data(), replies.size());
+    });
+}
+
+WinsimSerialLink::~WinsimSerialLink() {
+    model_.unsubscribe(subscription_);
+    // Returns once the host's calls in progress have left the peer.
+    winsim::testing::removeSerialDevice(deviceName_);
+}
+
+unsigned WinsimSerialLink::resetCount() const { return peer_->resets(); }
+
+} // namespace printersim
