@@ -9,31 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
-
-std::string hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-        text += ' ';
-    }
-    return text;
-}
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 ProbeListener::ProbeListener(const std::string& address, Bytes reply) : reply_(std::move(reply)) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -96,9 +72,7 @@ void NetworkPrinterTest::SetUp() {
 }
 
 void NetworkPrinterTest::TearDown() {
-    for (WirelanePort port : open_)
-        ClosePort(port);
-    open_.clear();
+    ports_.closeAll();
     server_.reset();
     model_.reset();
     // Every socket and event object of the transport is gone again.
@@ -128,55 +102,11 @@ std::u16string NetworkPrinterTest::portName() const {
 }
 
 WirelanePort NetworkPrinterTest::open(const std::u16string& settings, uint32_t timeoutMs) {
-    WirelanePort port = OpenPortW(portName().c_str(), settings.c_str(), timeoutMs);
-    if (port != nullptr)
-        open_.push_back(port);
-    return port;
+    return ports_.open(portName(), settings, timeoutMs);
 }
 
-void NetworkPrinterTest::close(WirelanePort port) {
-    for (auto it = open_.begin(); it != open_.end(); ++it) {
-        if (*it == port) {
-            open_.erase(it);
-            break;
-        }
-    }
-    EXPECT_EQ(ClosePort(port), 1);
-}
+void NetworkPrinterTest::close(WirelanePort port) { ports_.close(port); }
 
-void NetworkPrinterTest::writeAll(WirelanePort port, const std::string& text) {
-    size_t at = 0;
-    for (int calls = 0; at < text.size() && calls < 100; ++calls) {
-        uint32_t written = 0;
-        ASSERT_EQ(WritePort(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
-        at += written;
-    }
-    ASSERT_EQ(at, text.size());
-}
+std::vector<std::string> NetworkPrinterTest::printedLines() const { return ::printedLines(*model_); }
 
-std::vector<std::string> NetworkPrinterTest::printedLines() const {
-    std::vector<std::string> lines;
-    for (const auto& item : model_->transcript())
-        if (item.kind == printersim::PrintedItem::Kind::Line)
-            lines.push_back(item.text);
-    return lines;
-}
-
-bool NetworkPrinterTest::printed(const std::string& line) const {
-    return eventually([&] {
-        for (const auto& l : printedLines())
-            if (l == line)
-                return true;
-        return false;
-    });
-}
-
-StatusRecord::StatusRecord(uint8_t fill) { std::memset(&v2, fill, sizeof v2); }
-
-bool StatusRecord::allBytesAre(uint8_t fill) const {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&v2);
-    for (size_t i = 0; i < sizeof v2; ++i)
-        if (bytes[i] != fill)
-            return false;
-    return true;
-}
+bool NetworkPrinterTest::printed(const std::string& line) const { return printedEventually(*model_, line); }

@@ -2,31 +2,14 @@
 // address of its own, and the exported API opened on it.
 #pragma once
 
-#include <wirelane.h>
+#include "sim_support.h"
 
 #include "printersim/net_server.h"
-#include "printersim/printer_model.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
-
-using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
-
-// Hex dump for failure messages.
-std::string hex(const Bytes& bytes);
-Bytes bytesOf(const std::string& text);
-
-// Waits up to `limit` for the condition.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms);
 
 // Stands on UDP 22222 of the printer's address in place of printersim's own
 // probe service: counts the requests and answers each with `reply`.
@@ -66,8 +49,6 @@ class NetworkPrinterTest : public testing::Test {
     WirelanePort open(const std::u16string& settings, uint32_t timeoutMs = 1000);
     void close(WirelanePort port);
 
-    // Writes everything (the first calls may take only the preamble).
-    void writeAll(WirelanePort port, const std::string& text);
     // Lines printed so far.
     std::vector<std::string> printedLines() const;
     bool printed(const std::string& line) const;
@@ -76,14 +57,7 @@ class NetworkPrinterTest : public testing::Test {
     std::string address_;
     std::unique_ptr<printersim::PrinterModel> model_;
     std::unique_ptr<printersim::NetServer> server_;
-    std::vector<WirelanePort> open_;
+    OpenPorts ports_;
     size_t handlesBefore_ = 0;
     size_t socketsBefore_ = 0;
-};
-
-// The record of a status call, filled with `fill` before the call.
-struct StatusRecord {
-    explicit StatusRecord(uint8_t fill = 0xFF);
-    bool allBytesAre(uint8_t fill) const;
-    ParsedStatusV2 v2;
 };

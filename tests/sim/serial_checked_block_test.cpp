@@ -1,0 +1,137 @@
+// Checked blocks over a serial line against printersim.
+#include "serial_printer.h"
+
+namespace {
+
+// Begin, the text, end: the result of each and the end record.
+struct BlockRun {
+    int begin = -1;
+    uint32_t beginOffline = 99;
+    int end = -1;
+    uint32_t endOffline = 99;
+    uint32_t etbCounter = 99;
+};
+
+BlockRun runBlock(WirelanePort port, const std::string& text) {
+    BlockRun run;
+    StatusRecord begin(0);
+    run.begin = BeginCheckedBlockEx(port, &begin.v2, 2);
+    run.beginOffline = begin.v2.offline;
+    if (run.begin != 1 || run.beginOffline != 0)
+        return run;
+    writeAll(port, text);
+    StatusRecord end(0);
+    run.end = EndCheckedBlockEx(port, &end.v2, 2);
+    run.endOffline = end.v2.offline;
+    run.etbCounter = end.v2.etbCounter;
+    return run;
+}
+
+TEST_F(SerialPrinterTest, ConfirmedBlock) {
+    WirelanePort port = open(u"9600,n,8,1,n");
+    ASSERT_NE(port, nullptr);
+    const BlockRun run = runBlock(port, "CHECKED\n");
+    EXPECT_EQ(run.begin, 1);
+    EXPECT_EQ(run.beginOffline, 0u);
+    EXPECT_EQ(run.end, 1);
+    EXPECT_EQ(run.endOffline, 0u);
+    EXPECT_EQ(run.etbCounter, 1u);
+    EXPECT_EQ(printedLines(), std::vector<std::string>{"CHECKED"});
+}
+
+TEST_F(SerialPrinterTest, SlowPrinterIsConfirmedOnceItHasPrinted) {
+    model().setLineTime(150ms);
+    WirelanePort port = open(u"9600,n,8,1,n", 200);
+    ASSERT_NE(port, nullptr);
+    const BlockRun run = runBlock(port, "ONE\nTWO\nTHREE\nFOUR\nFIVE\n");
+    EXPECT_EQ(run.end, 1);
+    EXPECT_EQ(run.endOffline, 0u);
+    EXPECT_EQ(run.etbCounter, 1u);
+    // Confirmed means printed: everything is out when the end returns.
+    EXPECT_EQ(printedLines().size(), 5u);
+}
+
+TEST_F(SerialPrinterTest, BeginOnAnOfflinePrinterSendsNothingAfterTheStatus) {
+    ScriptedSerialPeer& peer = useScriptedPeer();
+    for (uint8_t n : {1, 2, 3, 4})
+        peer.answer(n, n == 1 ? 0x1A : 0x12);
+    WirelanePort port = open(u"9600,n,8,1,n,np");
+    ASSERT_NE(port, nullptr);
+    StatusRecord status(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 1u);
+    // The first begin command and the four requests, nothing else.
+    const Bytes sent = peer.bytes();
+    EXPECT_EQ(sent.size(), 6u + 4 * 3u) << hex(sent);
+}
+
+TEST_F(SerialPrinterTest, BeginOnAPrinterThatDoesNotAnswerReportsOffline) {
+    model().setMuted(true);
+    WirelanePort port = open(u"9600,n,8,1,n", 100);
+    ASSERT_NE(port, nullptr);
+    StatusRecord status(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 1u);
+}
+
+TEST_F(SerialPrinterTest, WrongResultBytesBreakTheProtocol) {
+    WirelanePort port = open(u"9600,n,8,1,n");
+    ASSERT_NE(port, nullptr);
+    model().setResultOverride(2);
+    StatusRecord begin(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 0);
+
+    model().setResultOverride(std::nullopt);
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    ASSERT_EQ(begin.v2.offline, 0u);
+    writeAll(port, "BROKEN\n");
+    model().setResultOverride(2);
+    StatusRecord end(0);
+    EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 0);
+}
+
+TEST_F(SerialPrinterTest, PrinterGoingOfflineDuringTheBlockIsNotConfirmed) {
+    WirelanePort port = open(u"9600,n,8,1,n");
+    ASSERT_NE(port, nullptr);
+    StatusRecord begin(0);
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    writeAll(port, "HALF\n");
+    model().setFlag(printersim::Flag::CoverOpen, true);
+    StatusRecord end(0);
+    EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 1u);
+    EXPECT_EQ(end.v2.etbCounter, 0u);
+}
+
+TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
+    model().setIgnoredPolls(3);
+    WirelanePort port = open(u"9600,n,8,1,n", 100);
+    ASSERT_NE(port, nullptr);
+    const BlockRun run = runBlock(port, "PATIENT\n");
+    EXPECT_EQ(run.begin, 1);
+    EXPECT_EQ(run.beginOffline, 0u);
+    EXPECT_EQ(run.end, 1);
+    EXPECT_EQ(run.etbCounter, 1u);
+}
+
+// The polling limit takes at least half a minute per block: its own ctest entry.
+TEST_F(SerialPrinterTest, PollingLimitEndsABlockThePrinterNeverAnswers) {
+    WirelanePort port = open(u"9600,n,8,1,n", 100);
+    ASSERT_NE(port, nullptr);
+    model().setIgnoredPolls(1000000);
+    StatusRecord begin(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 1u);
+
+    model().setIgnoredPolls(0);
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    ASSERT_EQ(begin.v2.offline, 0u);
+    writeAll(port, "NEVER CONFIRMED\n");
+    model().setIgnoredPolls(1000000);
+    StatusRecord end(0);
+    EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 1u);
+    EXPECT_EQ(end.v2.etbCounter, 0u);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// What the tests of the exported API against printersim share, whatever
+// link the printer hangs on.
+#pragma once
+
+#include <wirelane.h>
+
+#include "printersim/printer_model.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+// Hex dump for failure messages.
+std::string hex(const Bytes& bytes);
+Bytes bytesOf(const std::string& text);
+// ASCII text of a port name or settings string, for trace messages.
+std::string narrow(const std::u16string& text);
+
+// Waits up to `limit` for the condition.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms);
+
+// The ports a test opened; those it did not close are closed at the end.
+class OpenPorts {
+  public:
+    ~OpenPorts() { closeAll(); }
+    WirelanePort open(const std::u16string& name, const std::u16string& settings, uint32_t timeoutMs);
+    void close(WirelanePort port);
+    void closeAll();
+
+  private:
+    std::vector<WirelanePort> open_;
+};
+
+// Writes everything (the first calls may take only the preamble).
+void writeAll(WirelanePort port, const std::string& text);
+
+// Lines the printer printed so far, and whether it printed `line` within a while.
+std::vector<std::string> printedLines(const printersim::PrinterModel& model);
+bool printedEventually(const printersim::PrinterModel& model, const std::string& line);
+
+// The record of a status call, filled with `fill` before the call.
+struct StatusRecord {
+    explicit StatusRecord(uint8_t fill = 0xFF);
+    bool allBytesAre(uint8_t fill) const;
+    ParsedStatusV2 v2;
+};
