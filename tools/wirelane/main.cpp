@@ -1,0 +1,58 @@
+// wirelane: drives a receipt printer from the command line through the
+// library's public interface.
+#include "commands.h"
+#include "exit_codes.h"
+#include "options.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(Session&);
+    size_t leastArguments;
+    size_t mostArguments;
+};
+
+const Command kCommands[] = {
+    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2},
+    {"read", runRead, 1, 1},     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},
+};
+
+int usageError(const Options& options, const std::string& reason) {
+    Session session(options);
+    session.failPlain(reason, kExitUsage);
+    if (!options.json)
+        std::fprintf(stderr, "Try 'wirelane --help'.\n");
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error))
+        return usageError(options, error);
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return kExitSuccess;
+    }
+    const Command* command = nullptr;
+    for (const Command& candidate : kCommands)
+        if (options.command == candidate.name)
+            command = &candidate;
+    if (command == nullptr)
+        return usageError(options, "unknown command \"" + options.command + "\"");
+    const size_t count = options.arguments.size();
+    if (count < command->leastArguments)
+        return usageError(options, options.command + " needs a port name");
+    if (count > command->mostArguments)
+        return usageError(options, "too many arguments for " + options.command);
+    if (options.checked && options.command != "print")
+        return usageError(options, "--checked applies to print only");
+    Session session(options);
+    session.setPortName(options.arguments.front());
+    return command->run(session);
+}

@@ -1,0 +1,26 @@
+// The command line of the wirelane command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Options {
+    std::string command;
+    std::vector<std::string> arguments; // after the command: PORT, FILE, ADDRESS
+    std::string settings;
+    uint32_t timeoutMs = 3000;
+    bool json = false;
+    bool checked = false;
+    uint32_t recordVersion = 2;
+    uint32_t readBytes = 256;
+    uint32_t intervalMs = 500;
+    uint32_t count = 0; // watch: reports before it stops; 0 = until interrupted
+    bool help = false;
+};
+
+// Parses argv; on a usage error returns false with the reason in `error`.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The --help text.
+const char* usageText();

@@ -1,0 +1,130 @@
+#include "session.h"
+
+#include "exit_codes.h"
+#include "text.h"
+
+#include <cstdio>
+
+void Session::say(const std::string& line) const {
+    if (!options_.json)
+        std::printf("%s\n", line.c_str());
+}
+
+void Session::note(const std::string& line) const {
+    if (!options_.json)
+        std::fprintf(stderr, "wirelane: %s\n", line.c_str());
+}
+
+JsonObject Session::result(bool ok, int exitCode) const {
+    JsonObject object;
+    object.addText("command", options_.command);
+    if (!portName_.empty())
+        object.addText("port", portName_);
+    object.addBool("ok", ok);
+    object.addNumber("exitCode", exitCode);
+    return object;
+}
+
+void Session::emit(const JsonObject& object) const {
+    std::printf("%s\n", object.str().c_str());
+    std::fflush(stdout);
+}
+
+std::string describeError(DWORD lastError) {
+    if (lastError == 0)
+        return "no system error";
+    std::string text = "error " + std::to_string(lastError);
+    const std::string system = systemErrorText(lastError);
+    return text + ": " + (system.empty() ? "(the system has no text for it)" : system);
+}
+
+int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
+                  const JsonObject& fields) const {
+    if (options_.json) {
+        JsonObject error;
+        error.addText("message", what).addText("call", call).addNumber("lastError", lastError);
+        error.addText("text", systemErrorText(lastError));
+        JsonObject object = result(false, exitCode);
+        object.merge(fields).addJson("error", error.str());
+        emit(object);
+    } else {
+        std::fprintf(stderr, "wirelane: %s (%s: %s)\n", what.c_str(), call, describeError(lastError).c_str());
+    }
+    return exitCode;
+}
+
+int Session::failPlain(const std::string& what, int exitCode) const {
+    if (options_.json) {
+        JsonObject error;
+        error.addText("message", what);
+        JsonObject object = result(false, exitCode);
+        object.addJson("error", error.str());
+        emit(object);
+    } else {
+        std::fprintf(stderr, "wirelane: %s\n", what.c_str());
+    }
+    return exitCode;
+}
+
+std::string hexBytes(const uint8_t* bytes, size_t count) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i != 0)
+            text += ' ';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string statusJson(const StatusView& view) {
+    JsonObject object;
+    for (const StatusValue& value : view.values)
+        object.addNumber(value.name, value.value);
+    if (view.version >= 1)
+        object.addText("raw", hexBytes(view.raw.data(), view.raw.size()));
+    return object.str();
+}
+
+std::string setFlags(const StatusView& view) {
+    std::string names;
+    for (const StatusValue& value : view.values) {
+        if (value.value == 0 || std::string(value.name) == "etbCounter" || std::string(value.name) == "presenterState")
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += value.name;
+    }
+    return names.empty() ? "none" : names;
+}
+
+OpenedPort::~OpenedPort() {
+    if (port_ != nullptr)
+        ClosePort(port_);
+}
+
+bool OpenedPort::open(const Session& session, int& exitCode) {
+    WideString name, settings;
+    if (!argumentToWide(session.portName(), name) || !argumentToWide(session.options().settings, settings)) {
+        exitCode = session.failPlain("the port name or the settings are not valid text", kExitUsage);
+        return false;
+    }
+    DWORD lastError = 0;
+    SetLastError(0);
+    port_ = OpenPortW(name.c_str(), settings.c_str(), session.options().timeoutMs);
+    lastError = GetLastError();
+    if (port_ != nullptr)
+        return true;
+    if (lastError == ERROR_ALREADY_EXISTS) {
+        exitCode = session.fail(session.portName() + " is in use by another program or thread", "OpenPortW", lastError,
+                                kExitPortInUse);
+    } else if (lastError == ERROR_CALL_NOT_IMPLEMENTED) {
+        exitCode = session.fail("cannot open " + session.portName() +
+                                    ": this build of Wirelane has no transport for such ports yet",
+                                "OpenPortW", lastError, kExitFailure);
+    } else {
+        exitCode = session.fail("cannot open " + session.portName(), "OpenPortW", lastError, kExitFailure);
+    }
+    return false;
+}

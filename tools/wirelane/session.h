@@ -1,0 +1,79 @@
+// One run of the command: its options, the port it works on, and how results
+// and failures are reported (text, or one JSON object per result).
+#pragma once
+
+#include "json.h"
+#include "options.h"
+#include "status_fields.h"
+
+#include <windows.h>
+#include <wirelane.h>
+
+#include <string>
+
+class Session {
+  public:
+    explicit Session(const Options& options) : options_(options) {}
+
+    const Options& options() const { return options_; }
+    bool json() const { return options_.json; }
+    const std::string& portName() const { return portName_; }
+    void setPortName(const std::string& name) { portName_ = name; }
+
+    // A line of text output (text mode).
+    void say(const std::string& line) const;
+    // A note on standard error (text mode): progress, hints.
+    void note(const std::string& line) const;
+    // The fields every JSON result starts with.
+    JsonObject result(bool ok, int exitCode) const;
+    // Writes a JSON result as one line (JSON mode).
+    void emit(const JsonObject& object) const;
+
+    // Reports a failed library or system call with the last error it left and
+    // returns `exitCode`.
+    // `fields` are added to the JSON result.
+    int fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
+             const JsonObject& fields = JsonObject()) const;
+    // Reports a failure that no call reported (a file, the printer's answer).
+    int failPlain(const std::string& what, int exitCode) const;
+
+  private:
+    Options options_;
+    std::string portName_;
+};
+
+// "error 10061: The connection was refused: ..." for a last-error value.
+std::string describeError(DWORD lastError);
+
+// The status as a JSON object of its named fields (raw as hex text).
+std::string statusJson(const StatusView& view);
+// Names of the flags that are set, comma-separated, or "none".
+std::string setFlags(const StatusView& view);
+// Bytes as hex pairs separated by spaces.
+std::string hexBytes(const uint8_t* bytes, size_t count);
+
+// An open port, closed when it goes.
+class OpenedPort {
+  public:
+    OpenedPort() = default;
+    ~OpenedPort();
+    OpenedPort(const OpenedPort&) = delete;
+    OpenedPort& operator=(const OpenedPort&) = delete;
+    WirelanePort get() const { return port_; }
+
+    // Opens the session's port with its settings and time-out; on failure
+    // reports it and stores the exit code.
+    bool open(const Session& session, int& exitCode);
+
+  private:
+    WirelanePort port_ = nullptr;
+};
+
+// Runs a library call with the last error cleared first, so a failure shows
+// what that call left and not an older value.
+template <typename Call> int32_t callLibrary(Call call, DWORD& lastError) {
+    SetLastError(0);
+    const int32_t result = call();
+    lastError = GetLastError();
+    return result;
+}
