@@ -1,0 +1,37 @@
+// The built wirelane command run as a child process: arguments, bytes on its
+// standard input, and what it wrote and returned. A child still running when
+// its object goes is killed, so no test leaves one behind.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct CliRun {
+    int exitCode = -1; // 128 + signal when it was killed
+    std::string out;
+    std::string err;
+};
+
+class CliProcess {
+  public:
+    CliProcess(const std::vector<std::string>& arguments, const std::string& input);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // Feeds the input, collects the output and waits for the end; a child
+    // that runs past `limit` is killed (exit code 128 + SIGKILL).
+    CliRun wait(std::chrono::milliseconds limit = std::chrono::milliseconds(120000));
+    bool running();
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    int input_ = -1, output_ = -1, errors_ = -1;
+    std::string pendingInput_;
+};
+
+CliRun runCli(const std::vector<std::string>& arguments, const std::string& input = "");

@@ -1,0 +1,105 @@
+// status and watch against a printer with conditions injected.
+#include "cli_fixture.h"
+
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using printersim::Flag;
+
+const char* const kMainFlags[] = {"coverOpen", "offline", "receiptPaperEmpty"};
+
+TEST_F(CliTest, StatusShowsTheInjectedConditions) {
+    startPrinter();
+    const struct {
+        const char* name;
+        std::vector<Flag> flags;
+        std::vector<std::string> shown; // of kMainFlags; the others show 0
+        int exitCode;
+    } cases[] = {
+        {"on line", {}, {}, 0},
+        {"cover open", {Flag::CoverOpen}, {"coverOpen", "offline"}, 3},
+        {"paper end", {Flag::PaperEnd}, {"receiptPaperEmpty", "offline"}, 3},
+        {"off line", {Flag::Offline}, {"offline"}, 3},
+        {"cover open and paper end",
+         {Flag::CoverOpen, Flag::PaperEnd},
+         {"coverOpen", "receiptPaperEmpty", "offline"},
+         3},
+    };
+    for (const auto& c : cases) {
+        for (Flag flag : c.flags)
+            model().setFlag(flag, true);
+        const CliRun run = runCli({"status", port()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.out << run.err;
+        for (const char* field : kMainFlags) {
+            const bool set = std::find(c.shown.begin(), c.shown.end(), field) != c.shown.end();
+            EXPECT_TRUE(tableShows(run.out, field, set ? 1 : 0)) << c.name << ": " << field << "\n" << run.out;
+        }
+        EXPECT_NE(run.out.find(c.exitCode == 0 ? "): on line" : "): OFF LINE"), std::string::npos) << run.out;
+        for (Flag flag : c.flags)
+            model().setFlag(flag, false);
+    }
+}
+
+// Each record version names exactly its own fields.
+TEST_F(CliTest, StatusAsJsonHasTheFieldsOfTheVersionAsked) {
+    startPrinter(printersim::StatusMode::StatusPort);
+    model().setFlag(Flag::PaperNearEndInner, true);
+    model().setEtbCounter(7);
+    const struct {
+        const char* version;
+        size_t fields; // flags, then etbCounter, presenterState and raw where the version has them
+        bool thermistor;
+    } versions[] = {{"0", 3, false}, {"1", 25 + 3, false}, {"2", 27 + 3, true}};
+    for (const auto& v : versions) {
+        const CliRun run = runCli({"status", port(), "--json", "--settings", "9101", "--version", v.version});
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const JsonValue json = jsonOf(run);
+        for (const char* key : {"command", "port", "ok", "exitCode", "version", "online", "status"})
+            EXPECT_TRUE(json.has(key)) << key << "\n" << run.out;
+        EXPECT_EQ(json["port"].text, port());
+        EXPECT_TRUE(json["ok"].boolean);
+        EXPECT_TRUE(json["online"].boolean);
+        const JsonValue& status = json["status"];
+        EXPECT_EQ(status.members.size(), v.fields) << run.out;
+        EXPECT_EQ(status.has("headThermistorError"), v.thermistor) << run.out;
+        EXPECT_EQ(status["offline"].number, 0);
+        if (v.version[0] != '0') {
+            EXPECT_EQ(status["receiptPaperNearEmptyInner"].number, 1) << run.out;
+            EXPECT_EQ(status["etbCounter"].number, 7) << run.out;
+            EXPECT_EQ(status["raw"].text.substr(0, 5), "23 80") << run.out;
+        }
+    }
+}
+
+TEST_F(CliTest, WatchReportsEachChangeWithATimeStamp) {
+    startPrinter();
+    CliProcess watch({"watch", port(), "--interval", "50", "--count", "3"}, "");
+    // Whenever its first poll happens, the changes that follow are reported.
+    bool open = false;
+    for (int i = 0; i < 300 && watch.running(); ++i) {
+        open = !open;
+        model().setFlag(Flag::CoverOpen, open);
+        std::this_thread::sleep_for(150ms);
+    }
+    const CliRun run = watch.wait(10s);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(lines, line);)
+        reports.push_back(line);
+    ASSERT_EQ(reports.size(), 3u) << run.out;
+    const std::regex stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (status|changed): .*)");
+    for (const std::string& report : reports)
+        EXPECT_TRUE(std::regex_match(report, stamped)) << report;
+    EXPECT_NE(reports[0].find("status: "), std::string::npos) << reports[0];
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_TRUE(
+            std::regex_search(reports[i], std::regex(R"(changed: coverOpen [01] -> [01], offline [01] -> [01]$)")))
+            << reports[i];
+    }
+}
+
+} // namespace
