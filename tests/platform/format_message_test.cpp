@@ -22,9 +22,9 @@ TEST(FormatMessage, SystemTextsOfTheErrorsTheProductMeets) {
         DWORD code;
         const char* word;
     } cases[] = {
-        {ERROR_FILE_NOT_FOUND, "not found"}, {ERROR_ACCESS_DENIED, "denied"},       {ERROR_INVALID_HANDLE, "handle"},
-        {ERROR_ALREADY_EXISTS, "already exists"}, {10054 /* WSAECONNRESET */, "connection"},
-        {10061 /* WSAECONNREFUSED */, "refused"},
+        {ERROR_FILE_NOT_FOUND, "not found"},       {ERROR_ACCESS_DENIED, "denied"},
+        {ERROR_INVALID_HANDLE, "handle"},          {ERROR_ALREADY_EXISTS, "already exists"},
+        {10054 /* WSAECONNRESET */, "connection"}, {10061 /* WSAECONNREFUSED */, "refused"},
     };
     for (const auto& c : cases) {
         WCHAR text[512];
@@ -53,9 +53,9 @@ TEST(FormatMessage, AllocatedBufferAndEnglishLanguage) {
     ASSERT_GT(fixedLength, 0u) << GetLastError();
 
     LPWSTR allocated = nullptr;
-    const DWORD length =
-        CALL(FormatMessageW(kSystemText | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, ERROR_INVALID_PARAMETER,
-                            MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&allocated), 0, nullptr));
+    const DWORD length = CALL(FormatMessageW(kSystemText | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                                             ERROR_INVALID_PARAMETER, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                             reinterpret_cast<LPWSTR>(&allocated), 0, nullptr));
     ASSERT_NE(allocated, nullptr);
     EXPECT_EQ(length, fixedLength);
     EXPECT_EQ(lstrcmpW(allocated, fixed), 0);

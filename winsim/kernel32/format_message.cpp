@@ -9,9 +9,9 @@
 namespace {
 
 // Codes winerror.h does not name for the product.
-constexpr DWORD kSemaphoreTimeout = 121;         // ERROR_SEM_TIMEOUT
-constexpr DWORD kMessageNotFound = 317;          // ERROR_MR_MID_NOT_FOUND
-constexpr DWORD kLanguageNotFound = 15105;       // ERROR_RESOURCE_LANG_NOT_FOUND
+constexpr DWORD kSemaphoreTimeout = 121;   // ERROR_SEM_TIMEOUT
+constexpr DWORD kMessageNotFound = 317;    // ERROR_MR_MID_NOT_FOUND
+constexpr DWORD kLanguageNotFound = 15105; // ERROR_RESOURCE_LANG_NOT_FOUND
 constexpr DWORD kSourceFlags = FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM;
 constexpr DWORD kKnownFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | kSourceFlags |
                               FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_MAX_WIDTH_MASK;
@@ -127,7 +127,7 @@ std::u16string layOut(const char16_t* text, DWORD widthFlags) {
 } // namespace
 
 extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
-                                      LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
+                                       LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
     (void)lpSource;
     (void)Arguments; // no system text carries an insert
     const DWORD width = dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK;
