@@ -5,7 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No .NET or HTML engine installers, no desktop menu entries, and no crash
+# debugger: under emulation the debugger cannot attach and would wait for
+# ever, holding every process of the prefix with it.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d}"
 export WINEARCH=win32
 # Wine's desktop process needs an X display even for console programs; without
 # one, programs wait for it. A virtual one is started and left running.
@@ -26,7 +29,8 @@ mkdir -p "$WINEPREFIX"
     # Its exit status is not reliable where Wine runs through emulation; the
     # first program started shows whether the prefix works.
     wineboot --init >/dev/null 2>&1 || true
-    wineserver -w || true
+    # Bounded: a process of the new prefix that hangs must not hold the run.
+    timeout 20m wineserver -w || wineserver -k || true
     touch "$WINEPREFIX/.prefix-ready"
   fi
   wineserver -p 9>&- >/dev/null 2>&1 || true # returns at once when one is running
