@@ -1,0 +1,82 @@
+# cmake --install: the SDK a POS developer builds against.
+#   bin/      Wirelane.dll and wirelane.exe (Windows); the wirelane command (Linux)
+#   lib/      the import library and Wirelane.def (Windows); libwirelane.so and
+#             libwinsim.so, the Win32 subset it runs on (Linux)
+#   include/  wirelane.h; on Linux also include/winsim/ (<windows.h> and its siblings)
+#   lib/cmake/Wirelane/  the package: find_package(Wirelane) gives Wirelane::wirelane
+include(CMakePackageConfigHelpers)
+
+set(WIRELANE_PACKAGE_DESTINATION lib/cmake/Wirelane)
+
+install(FILES ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane.h DESTINATION include)
+install(TARGETS wirelane_cli RUNTIME DESTINATION bin)
+if(WIN32)
+  install(TARGETS wirelane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  install(FILES ${PROJECT_SOURCE_DIR}/wirelane/api/Wirelane.def DESTINATION lib)
+  set(WIRELANE_PACKAGE_PLATFORM "windows-i686")
+else()
+  # Installed, the library finds winsim beside it and the command finds both in ../lib.
+  set_target_properties(wirelane winsim PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(wirelane_cli PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  install(TARGETS wirelane winsim LIBRARY DESTINATION lib)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/winsim/include/ DESTINATION include/winsim)
+  set(WIRELANE_PACKAGE_PLATFORM "native")
+endif()
+
+# The package's config: Wirelane::wirelane (and, on Linux, Wirelane::winsim)
+# as imported targets relative to wherever the package was installed. File
+# names are known only at generation time: they stay generator expressions
+# until file(GENERATE) writes the final config.
+if(WIN32)
+  set(WIRELANE_IMPORTED_TARGETS [=[
+add_library(Wirelane::wirelane SHARED IMPORTED)
+set_target_properties(Wirelane::wirelane PROPERTIES
+  IMPORTED_LOCATION "${PACKAGE_PREFIX_DIR}/bin/$<TARGET_FILE_NAME:wirelane>"
+  IMPORTED_IMPLIB "${PACKAGE_PREFIX_DIR}/lib/$<TARGET_LINKER_FILE_NAME:wirelane>"
+  INTERFACE_INCLUDE_DIRECTORIES "${PACKAGE_PREFIX_DIR}/include")]=])
+else()
+  set(WIRELANE_IMPORTED_TARGETS [=[
+add_library(Wirelane::winsim SHARED IMPORTED)
+set_target_properties(Wirelane::winsim PROPERTIES
+  IMPORTED_LOCATION "${PACKAGE_PREFIX_DIR}/lib/$<TARGET_FILE_NAME:winsim>"
+  IMPORTED_SONAME "$<TARGET_FILE_NAME:winsim>"
+  INTERFACE_INCLUDE_DIRECTORIES "${PACKAGE_PREFIX_DIR}/include/winsim")
+add_library(Wirelane::wirelane SHARED IMPORTED)
+set_target_properties(Wirelane::wirelane PROPERTIES
+  IMPORTED_LOCATION "${PACKAGE_PREFIX_DIR}/lib/$<TARGET_FILE_NAME:wirelane>"
+  IMPORTED_SONAME "$<TARGET_FILE_NAME:wirelane>"
+  INTERFACE_INCLUDE_DIRECTORIES "${PACKAGE_PREFIX_DIR}/include"
+  INTERFACE_LINK_LIBRARIES Wirelane::winsim)]=])
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake.in.in [=[
+# Wirelane, the receipt-printer port library, as installed by cmake --install.
+#
+#   find_package(Wirelane)
+#   target_link_libraries(app PRIVATE Wirelane::wirelane)
+#
+# Wirelane::wirelane  the library and <wirelane.h>. On Linux it brings
+#                     Wirelane::winsim: the Win32 subset the library runs on
+#                     (<windows.h>, GetLastError, FormatMessageW, ...), shared
+#                     with the library, so a program reads the last error of a
+#                     failed open as it does on Windows.
+@PACKAGE_INIT@
+
+set(Wirelane_PLATFORM "@WIRELANE_PACKAGE_PLATFORM@")
+if(NOT TARGET Wirelane::wirelane)
+@WIRELANE_IMPORTED_TARGETS@
+endif()
+
+check_required_components(Wirelane)
+]=])
+
+configure_package_config_file(${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake.in.in
+  ${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake.in
+  INSTALL_DESTINATION ${WIRELANE_PACKAGE_DESTINATION})
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake
+  INPUT ${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake.in)
+# The pointer size check keeps a 64-bit consumer off the 32-bit Windows package and the reverse.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/WirelaneConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/WirelaneConfig.cmake
+  ${PROJECT_BINARY_DIR}/package/WirelaneConfigVersion.cmake
+  DESTINATION ${WIRELANE_PACKAGE_DESTINATION})
