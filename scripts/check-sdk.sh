@@ -78,7 +78,7 @@ if [ "$kind" = windows-i686 ]; then
   for name in OpenPortA ClosePort WritePort BeginCheckedBlock EndCheckedBlock GetParsedStatusEx; do
     grep -qw "$name" <<<"$imports" || { echo "the consumer does not import $name from Wirelane.dll" >&2; exit 1; }
   done
-  echo "the consumer imports from Wirelane.dll:" $(awk 'NR>2 && NF>=3 {print $3}' <<<"$imports")
+  echo "the consumer imports from Wirelane.dll: $(awk 'NR>2 && NF>=3 {print $3}' <<<"$imports" | tr '\n' ' ')"
   if [ "$run_wine" = yes ]; then
     echo "=== run the consumer under Wine"
     # Through a file: a wine server started here lives on and would hold a pipe open.

@@ -1,34 +1,98 @@
 #!/usr/bin/env bash
-# The demo: builds the native tree, starts printersim on a loopback address,
-# prints a sample receipt to it and shows what the printer printed.
+# The demo: builds the native tree, starts printersim (the emulated receipt
+# printer) on a loopback address, prints a sample receipt through the library
+# with `wirelane print --checked`, shows the receipt as printersim printed it
+# and the status the library parsed, and stops printersim.
+#   demo.sh            the native build: the wirelane command over libwirelane.so
+#   demo.sh --windows  the same through wirelane.exe and Wirelane.dll under Wine
+# WIRELANE_DEMO_BUILD_DIR / WIRELANE_DEMO_WINDOWS_BUILD_DIR use trees built
+# already instead of the presets; WIRELANE_DEMO_ADDRESS picks another address.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-bash scripts/install-deps.sh
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)" >/dev/null
+windows=no
+case "${1:-}" in
+  "") ;;
+  --windows) windows=yes ;;
+  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+esac
+address=${WIRELANE_DEMO_ADDRESS:-127.0.0.2}
+port="TCP:$address"
+
+native=${WIRELANE_DEMO_BUILD_DIR:-}
+if [ -z "$native" ]; then
+  bash scripts/install-deps.sh
+  echo "=== building the native tree (build/native)"
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$(nproc)" --target wirelane_cli printersim >/dev/null
+  native=build/native
+fi
+printersim=$native/printersim/cmd/printersim
+if [ "$windows" = yes ]; then
+  winbuild=${WIRELANE_DEMO_WINDOWS_BUILD_DIR:-}
+  if [ -z "$winbuild" ]; then
+    command -v wine >/dev/null || { echo "--windows needs Wine (bash scripts/install-deps.sh as root)" >&2; exit 1; }
+    echo "=== building the Windows tree (build/windows-i686)"
+    cmake --preset windows-i686 >/dev/null
+    cmake --build --preset windows-i686 -j "$(nproc)" --target wirelane_cli >/dev/null
+    winbuild=build/windows-i686
+  fi
+  exe=$winbuild/tools/wirelane/wirelane.exe
+  if [ ! -e "$exe" ] || [ ! -e "$(dirname "$exe")/Wirelane.dll" ]; then
+    echo "no wirelane.exe beside Wirelane.dll in $winbuild" >&2
+    exit 1
+  fi
+  # Output through a file: a Wine server started here lives on and would hold a pipe open.
+  wirelane() { scripts/wine-run.sh "$exe" "$@" >"$work/wirelane.out" 2>&1; local rc=$?; tr -d '\r' <"$work/wirelane.out"; return $rc; }
+  shown="wirelane.exe (Wirelane.dll under Wine)"
+else
+  wirelane() { "$native/tools/wirelane/wirelane" "$@"; }
+  shown="wirelane (libwirelane.so)"
+fi
 
 work=$(mktemp -d)
-printersim=build/native/printersim/cmd/printersim
-"$printersim" --net 127.0.0.2 --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
-sim=$!
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
-[ -e "$work/ready" ] || { echo "printersim did not start" >&2; cat "$work/printersim.log" >&2; exit 1; }
+sim=
+stop_printersim() {
+  if [ -n "$sim" ]; then
+    kill -INT "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    sim=
+  fi
+}
+trap 'stop_printersim; rm -rf "$work"' EXIT
 
-echo "The command-line tool that prints through the library is not built yet, so"
-echo "this receipt is sent to the emulated printer's data port directly; the"
-echo "tests in tests/sim drive the same printer through the library."
+echo "=== starting printersim, the emulated receipt printer, on $address"
+"$printersim" --net "$address" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
+sim=$!
+for _ in $(seq 100); do [ -e "$work/ready" ] && break; kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
+[ -e "$work/ready" ] || { echo "printersim did not start:" >&2; cat "$work/printersim.log" >&2; exit 1; }
+sed 's/^printersim: /  /' "$work/ready"
+
+# A sample receipt in the printer's own commands: centred bold header, items,
+# a feed, the total and a cut.
 {
-  printf '\x1b@\x1ba\x01\x1bE\x01WIRELANE CAFE\n\x1bE\x00\x1ba\x00'
-  printf '1 x Espresso            2.40\n1 x Croissant           1.90\n'
-  printf '\x1bd\x02TOTAL                   4.30\n\x1dV\x00'
-} > "$work/receipt.bin"
-exec 3<>/dev/tcp/127.0.0.2/9100
-cat "$work/receipt.bin" >&3
-sleep 1
-exec 3>&-
-kill -INT "$sim"
-wait "$sim" || true
-echo "--- printersim printed:"
-cat "$work/printersim.log"
+  printf '\x1b@\x1ba\x01\x1bE\x01WIRELANE CAFE\n\x1bE\x00Harbour Street 7\n\x1ba\x00\n'
+  printf '1 x Espresso                        2.40\n'
+  printf '1 x Croissant                       1.90\n'
+  printf '2 x Orange juice                    6.20\n'
+  printf '\x1bd\x01\x1bE\x01TOTAL                              10.50\x1bE\x00\n'
+  printf '\x1ba\x01Thank you!\n\x1bd\x03\x1dV\x01'
+} >"$work/receipt.bin"
+
+echo "=== $shown: print --checked $port"
+status=0
+wirelane print --checked "$port" - <"$work/receipt.bin" || status=$?
+if [ "$status" != 0 ]; then
+  echo "the print was not confirmed (exit code $status)" >&2
+  cat "$work/printersim.log" >&2
+  exit 1
+fi
+
+echo "=== the receipt as printersim printed it"
+grep '^p1|' "$work/printersim.log" || { echo "printersim printed nothing" >&2; exit 1; }
+
+echo "=== $shown: status $port"
+wirelane status "$port" || { echo "the status could not be read" >&2; exit 1; }
+
+stop_printersim
+echo "=== printersim stopped"
