@@ -1,6 +1,5 @@
 #include "cli_process.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,45 +72,63 @@ bool CliProcess::running() {
     return !reaped_;
 }
 
-CliRun CliProcess::wait(std::chrono::milliseconds limit) {
-    CliRun run;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    if (pendingInput_.empty())
+void CliProcess::interrupt() {
+    if (running())
+        ::kill(pid_, SIGINT);
+}
+
+void CliProcess::pump(int timeoutMs) {
+    if (input_ >= 0 && pendingInput_.empty())
         closeFd(input_);
+    pollfd fds[3] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}, {input_, POLLOUT, 0}};
+    if (::poll(fds, 3, timeoutMs) <= 0)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0)
+            (i == 0 ? run_.out : run_.err).append(buffer, static_cast<size_t>(n));
+        else
+            closeFd(i == 0 ? output_ : errors_);
+    }
+    if (fds[2].revents != 0) {
+        const ssize_t n = ::write(input_, pendingInput_.data(), pendingInput_.size());
+        if (n > 0)
+            pendingInput_.erase(0, static_cast<size_t>(n));
+        if (n < 0 || pendingInput_.empty())
+            closeFd(input_);
+    }
+}
+
+bool CliProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (run_.out.find(text) == std::string::npos) {
+        if (output_ < 0 || std::chrono::steady_clock::now() > deadline)
+            return false;
+        pump(50);
+    }
+    return true;
+}
+
+CliRun CliProcess::wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (output_ >= 0 || errors_ >= 0) {
         if (std::chrono::steady_clock::now() > deadline && !reaped_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status_, 0);
             reaped_ = true;
         }
-        pollfd fds[3] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}, {input_, POLLOUT, 0}};
-        if (::poll(fds, 3, 100) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0)
-                (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
-            else
-                closeFd(i == 0 ? output_ : errors_);
-        }
-        if (fds[2].revents != 0) {
-            const ssize_t n = ::write(input_, pendingInput_.data(), pendingInput_.size());
-            if (n > 0)
-                pendingInput_.erase(0, static_cast<size_t>(n));
-            if (n < 0 || pendingInput_.empty())
-                closeFd(input_);
-        }
+        pump(100);
     }
     closeFd(input_);
     if (!reaped_) {
         ::waitpid(pid_, &status_, 0);
         reaped_ = true;
     }
-    run.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-    return run;
+    run_.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    return run_;
 }
 
 CliRun runCli(const std::vector<std::string>& arguments, const std::string& input) {

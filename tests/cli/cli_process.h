@@ -25,13 +25,21 @@ class CliProcess {
     // that runs past `limit` is killed (exit code 128 + SIGKILL).
     CliRun wait(std::chrono::milliseconds limit = std::chrono::milliseconds(120000));
     bool running();
+    // Sends SIGINT, as Ctrl-C does.
+    void interrupt();
+    // Waits until the standard output holds `text`; false on time-out.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit);
 
   private:
+    // Moves what the child wrote (and what it may read) along, for up to `timeoutMs`.
+    void pump(int timeoutMs);
+
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
     int input_ = -1, output_ = -1, errors_ = -1;
     std::string pendingInput_;
+    CliRun run_;
 };
 
 CliRun runCli(const std::vector<std::string>& arguments, const std::string& input = "");

@@ -102,4 +102,14 @@ TEST_F(CliTest, WatchReportsEachChangeWithATimeStamp) {
     }
 }
 
+// Ctrl-C ends the watch as a normal end: the port is closed and the exit code is 0.
+TEST_F(CliTest, WatchEndsCleanlyWhenInterrupted) {
+    startPrinter();
+    CliProcess watch({"watch", port(), "--interval", "50"}, "");
+    ASSERT_TRUE(watch.waitForOutput("status: on line", 30s));
+    watch.interrupt();
+    const CliRun run = watch.wait(30s);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 } // namespace
