@@ -7,7 +7,7 @@
 namespace {
 
 struct SettingsCase {
-    const char16_t* settings;
+    LPCWSTR settings;
     bool accepted;
     DWORD baudRate;
     WCHAR parity;
@@ -18,29 +18,29 @@ struct SettingsCase {
 
 TEST(SerialSettings, AcceptsTheListedValuesOnly) {
     const SettingsCase cases[] = {
-        {u"9600,n,8,1,n", true, 9600, 'n', 8, 1, 'n'},
-        {u"9600,even,8,1,n", true, 9600, 'e', 8, 1, 'n'}, // only the first letter counts
-        {u"2400,o,7,2,c", true, 2400, 'o', 7, 2, 'c'},
-        {u"4800,n,8,1,h", true, 4800, 'n', 8, 1, 'h'},
-        {u"19200,n,8,1,n", true, 19200, 'n', 8, 1, 'n'},
-        {u"38400,n,8,1,n", true, 38400, 'n', 8, 1, 'n'},
-        {u"57600,n,8,1,n", true, 57600, 'n', 8, 1, 'n'},
-        {u"115200,n,8,1,n", true, 115200, 'n', 8, 1, 'n'},
-        {u" \t+9600baud,n,8,1,n,np", true, 9600, 'n', 8, 1, 'n'},
-        {u"1200,n,8,1,n", false},
-        {u"9600,N,8,1,n", false},
-        {u"9600,n,6,1,n", false},
-        {u"9600,n,8,1", false},
-        {u"9600,n,8,3,n", false},
-        {u"9600,n,8,1,x", false},
-        {u"9600,n,8,1,", false},
-        {u"-9600,n,8,1,n", false},
-        {u"96000000000000000009600,n,8,1,n", false},
-        {u",n,8,1,n", false},
-        {u"", false},
+        {TEXT("9600,n,8,1,n"), true, 9600, 'n', 8, 1, 'n'},
+        {TEXT("9600,even,8,1,n"), true, 9600, 'e', 8, 1, 'n'}, // only the first letter counts
+        {TEXT("2400,o,7,2,c"), true, 2400, 'o', 7, 2, 'c'},
+        {TEXT("4800,n,8,1,h"), true, 4800, 'n', 8, 1, 'h'},
+        {TEXT("19200,n,8,1,n"), true, 19200, 'n', 8, 1, 'n'},
+        {TEXT("38400,n,8,1,n"), true, 38400, 'n', 8, 1, 'n'},
+        {TEXT("57600,n,8,1,n"), true, 57600, 'n', 8, 1, 'n'},
+        {TEXT("115200,n,8,1,n"), true, 115200, 'n', 8, 1, 'n'},
+        {TEXT(" \t+9600baud,n,8,1,n,np"), true, 9600, 'n', 8, 1, 'n'},
+        {TEXT("1200,n,8,1,n"), false},
+        {TEXT("9600,N,8,1,n"), false},
+        {TEXT("9600,n,6,1,n"), false},
+        {TEXT("9600,n,8,1"), false},
+        {TEXT("9600,n,8,3,n"), false},
+        {TEXT("9600,n,8,1,x"), false},
+        {TEXT("9600,n,8,1,"), false},
+        {TEXT("-9600,n,8,1,n"), false},
+        {TEXT("96000000000000000009600,n,8,1,n"), false},
+        {TEXT(",n,8,1,n"), false},
+        {TEXT(""), false},
     };
     for (const SettingsCase& c : cases) {
-        SCOPED_TRACE(std::string(c.settings, c.settings + std::char_traits<char16_t>::length(c.settings)));
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         SerialLineSettings line{};
         ASSERT_EQ(readSerialSettings(c.settings, line), c.accepted);
         if (!c.accepted)
@@ -53,24 +53,26 @@ TEST(SerialSettings, AcceptsTheListedValuesOnly) {
     }
 }
 
-std::u16string devicePath(const std::u16string& portName) {
+using WString = std::basic_string<WCHAR>;
+
+WString devicePath(const WString& portName) {
     WCHAR path[kSerialDevicePathCapacity];
     if (!buildSerialDevicePath(portName.c_str(), path))
-        return u"(does not fit)";
+        return TEXT("(does not fit)");
     return path;
 }
 
 TEST(SerialSettings, DevicePathDropsAnExactSerialPrefixOnly) {
-    EXPECT_EQ(devicePath(u"COM3"), u"\\\\.\\COM3");
-    EXPECT_EQ(devicePath(u"SERIAL:KELO_NONSPOOLED_COM1"), u"\\\\.\\KELO_NONSPOOLED_COM1");
-    EXPECT_EQ(devicePath(u"serial:kelo_nonspooled_com1"), u"\\\\.\\serial:kelo_nonspooled_com1");
+    EXPECT_EQ(devicePath(TEXT("COM3")), TEXT("\\\\.\\COM3"));
+    EXPECT_EQ(devicePath(TEXT("SERIAL:KELO_NONSPOOLED_COM1")), TEXT("\\\\.\\KELO_NONSPOOLED_COM1"));
+    EXPECT_EQ(devicePath(TEXT("serial:kelo_nonspooled_com1")), TEXT("\\\\.\\serial:kelo_nonspooled_com1"));
 }
 
 TEST(SerialSettings, DevicePathMustFitItsBuffer) {
     // Four characters of namespace, the name and a terminator.
     const size_t longestName = kSerialDevicePathCapacity - 5;
-    EXPECT_EQ(devicePath(std::u16string(longestName, u'C')).size(), longestName + 4);
-    EXPECT_EQ(devicePath(std::u16string(longestName + 1, u'C')), u"(does not fit)");
+    EXPECT_EQ(devicePath(WString(longestName, TEXT('C'))).size(), longestName + 4);
+    EXPECT_EQ(devicePath(WString(longestName + 1, TEXT('C'))), TEXT("(does not fit)"));
 }
 
 } // namespace
