@@ -5,9 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out="$here/build/fuzz"
 seconds="${1:-60}"
-mkdir -p "$out/corpus-tcp-data-stream"
+mkdir -p "$out/corpus-tcp-data-stream" "$out/corpus-serial-settings"
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$here/wirelane/include" -I"$here/wirelane")
+       -I"$here/wirelane/include" -I"$here/wirelane" -I"$here/winsim/include")
 clang++ "${flags[@]}" -o "$out/tcp_data_stream_fuzz" \
   "$here/fuzz/tcp_data_stream_fuzz.cpp" \
   "$here/wirelane/transports/tcp/data_stream.cpp" \
@@ -19,3 +19,12 @@ printf '\xff\x07\xff\x23\x80\x00\x00\x00\x00\x00\x00\x00\x00\x00hello printer da
   > "$out/corpus-tcp-data-stream/block-then-data"
 "$out/tcp_data_stream_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
   "$out/corpus-tcp-data-stream"
+
+# The serial settings parser is small: a third of the budget.
+clang++ "${flags[@]}" -o "$out/serial_settings_fuzz" \
+  "$here/fuzz/serial_settings_fuzz.cpp" \
+  "$here/wirelane/transports/serial/serial_settings.cpp"
+printf '9\x006\x000\x000\x00,\x00n\x00,\x008\x00,\x001\x00,\x00n\x00\x00\x00C\x00O\x00M\x001\x00' \
+  > "$out/corpus-serial-settings/com1"
+"$out/serial_settings_fuzz" -max_total_time="$((seconds / 3 + 1))" -print_final_stats=1 \
+  "$out/corpus-serial-settings"
