@@ -68,6 +68,11 @@ configure=(-S "$here/tests/sdk_consumer" -B "$work/consumer" -G Ninja -DCMAKE_PR
 if [ "$kind" = windows-i686 ]; then
   configure+=(-DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake")
 fi
+# A library built with the sanitizers needs a program built with them.
+if grep -q '^WIRELANE_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+  sanitize="-fsanitize=address,undefined"
+  configure+=(-DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize")
+fi
 cmake "${configure[@]}" >/dev/null
 cmake --build "$work/consumer"
 
