@@ -113,3 +113,26 @@ TEST_F(CliTest, WatchEndsCleanlyWhenInterrupted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliTest, ProbeNamesTheModelOrFindsNoOne) {
+    const std::string address = port().substr(4);
+    const CliRun nobody = runCli({"probe", address, "--timeout", "300"});
+    EXPECT_EQ(nobody.exitCode, 3) << nobody.out << nobody.err;
+    EXPECT_NE(nobody.out.find("No answer from " + address), std::string::npos) << nobody.out;
+
+    startPrinter();
+    const CliRun text = runCli({"probe", address});
+    EXPECT_EQ(text.exitCode, 0) << text.out << text.err;
+    EXPECT_NE(text.out.find("model \"ZQ450 LAN\""), std::string::npos) << text.out;
+    const CliRun json = runCli({"probe", address, "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.out << json.err;
+    const JsonValue value = jsonOf(json);
+    EXPECT_TRUE(value["answered"].boolean);
+    EXPECT_EQ(value["model"].text, "ZQ450 LAN");
+
+    EXPECT_EQ(runCli({"probe", "printer.example"}).exitCode, 2);
+}
+
+} // namespace

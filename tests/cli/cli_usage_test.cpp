@@ -40,8 +40,8 @@ TEST(CliUsage, HelpNamesTheCommandsAndExitCodes) {
     const CliRun run = runCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* text :
-         {"status PORT", "online PORT", "print PORT [FILE|-]", "read PORT", "reset PORT", "watch PORT", "--settings",
-          "--timeout", "--json", "--checked", "Exit codes:", "  4  the port is in use"})
+         {"status PORT", "online PORT", "print PORT [FILE|-]", "read PORT", "reset PORT", "watch PORT", "probe ADDRESS",
+          "--settings", "--timeout", "--json", "--checked", "Exit codes:", "  4  the port is in use"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

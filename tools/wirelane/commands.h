@@ -9,3 +9,4 @@ int runPrint(Session& session);
 int runRead(Session& session);
 int runReset(Session& session);
 int runWatch(Session& session);
+int runProbe(Session& session);

@@ -16,8 +16,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2},
-    {"read", runRead, 1, 1},     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},
+    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
+    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1},
 };
 
 int usageError(const Options& options, const std::string& reason) {
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         return usageError(options, "unknown command \"" + options.command + "\"");
     const size_t count = options.arguments.size();
     if (count < command->leastArguments)
-        return usageError(options, options.command + " needs a port name");
+        return usageError(options,
+                          options.command + (options.command == "probe" ? " needs an address" : " needs a port name"));
     if (count > command->mostArguments)
         return usageError(options, "too many arguments for " + options.command);
     if (options.checked && options.command != "print")

@@ -128,10 +128,12 @@ const char* usageText() {
            "  read PORT             one read of what the printer sends (up to --bytes)\n"
            "  reset PORT            reset the printer (network ports have no reset)\n"
            "  watch PORT            poll the status and print each change with a time stamp\n"
+           "  probe ADDRESS         ask a network printer at an IPv4 address (UDP 22222) who it is\n"
            "\n"
            "Options:\n"
            "  --settings TEXT       the port settings string (default: empty)\n"
-           "  --timeout MS          time-out of the open and of every I/O, in milliseconds (default 3000)\n"
+           "  --timeout MS          time-out of the open and of every I/O (probe: of the answer), in\n"
+           "                        milliseconds (default 3000)\n"
            "  --json                machine-readable output: one JSON object per result, on standard output\n"
            "  --checked             print: bracket the job in a checked block and report whether the\n"
            "                        printer confirmed it\n"
@@ -149,7 +151,7 @@ const char* usageText() {
            "  0  success; print --checked: the printer confirmed the job; status, online: on line\n"
            "  1  failure: a call failed or a file could not be read\n"
            "  2  bad usage\n"
-           "  3  the printer is off line, or did not confirm the job\n"
+           "  3  the printer is off line, or did not confirm the job; probe: no answer\n"
            "  4  the port is in use by another program or thread (last error 183)\n"
            "  5  protocol error: the printer broke the completion protocol of the checked block\n";
 }
