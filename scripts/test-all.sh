@@ -19,7 +19,7 @@ build() {
 }
 run_tests() {
   stage "$1: tests"
-  ctest --preset "$1" -j "$jobs"
+  ctest --preset "$@" -j "$jobs"
 }
 
 # Making the Wine prefix is slow where Wine runs through emulation; it goes on
@@ -38,6 +38,10 @@ stage "fuzz targets (libFuzzer, ASan/UBSan), fixed budget"
 bash fuzz/build.sh 60
 build windows-i686
 
+stage "SDK package: install, build a consumer against it, run it natively"
+bash scripts/check-sdk.sh native build/native
+bash scripts/check-sdk.sh windows-i686 build/windows-i686
+
 stage "Wirelane.dll exports and imports"
 i686-w64-mingw32-objdump -p build/windows-i686/wirelane/Wirelane.dll > build/windows-i686/Wirelane.objdump
 bash scripts/check-dll.sh build/windows-i686/Wirelane.objdump
@@ -48,7 +52,11 @@ if ! wait "$prepare"; then
   cat build/wine-prepare.log >&2
   exit 1
 fi
-run_tests windows-i686
+# Under user-mode emulation a Windows program now and then crashes inside
+# Wine's own start-up; a Windows test that fails gets one more run.
+run_tests windows-i686 --repeat until-pass:2
+stage "SDK consumer under Wine"
+bash scripts/check-sdk.sh windows-i686 build/windows-i686 --run
 
 WINEPREFIX="$here/build/wineprefix" wineserver -k 2>/dev/null || true
 pkill -f 'Xvfb :77' 2>/dev/null || true
