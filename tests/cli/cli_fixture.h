@@ -6,7 +6,7 @@
 #include "json_value.h"
 
 #include "printersim/net_server.h"
-#include "printersim/printer_model.h"
+#include "sim_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms);
 
 class CliTest : public testing::Test {
   protected:

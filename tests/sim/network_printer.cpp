@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 ProbeListener::ProbeListener(const std::string& address, Bytes reply) : reply_(std::move(reply)) {
@@ -54,19 +53,9 @@ Bytes ProbeListener::lastRequest() const {
     return last_;
 }
 
-namespace {
-
-// Every test of the process gets the next address of the entry's block.
-std::string nextAddress() {
-    static int counter = 0;
-    const char* block = std::getenv("WIRELANE_SIM_NET");
-    return std::string(block != nullptr ? block : "127.0.6") + "." + std::to_string(++counter % 250 + 1);
-}
-
-} // namespace
 
 void NetworkPrinterTest::SetUp() {
-    address_ = nextAddress();
+    address_ = nextLoopbackAddress("127.0.6");
     handlesBefore_ = winsim::testing::openHandleCount();
     socketsBefore_ = winsim::testing::openSocketCount();
 }

@@ -10,6 +10,14 @@ struct BlockRun {
     int end = -1;
     uint32_t endOffline = 99;
     uint32_t etbCounter = 99;
+
+    // Begun on line, ended with the printer's confirmation.
+    bool confirmed() const { return begin == 1 && beginOffline == 0 && end == 1 && endOffline == 0 && etbCounter == 1; }
+    std::string describe() const {
+        return "begin " + std::to_string(begin) + " offline " + std::to_string(beginOffline) + ", end " +
+               std::to_string(end) + " offline " + std::to_string(endOffline) + " etbCounter " +
+               std::to_string(etbCounter);
+    }
 };
 
 BlockRun runBlock(WirelanePort port, const std::string& text) {
@@ -31,11 +39,7 @@ TEST_F(SerialPrinterTest, ConfirmedBlock) {
     WirelanePort port = open(u"9600,n,8,1,n");
     ASSERT_NE(port, nullptr);
     const BlockRun run = runBlock(port, "CHECKED\n");
-    EXPECT_EQ(run.begin, 1);
-    EXPECT_EQ(run.beginOffline, 0u);
-    EXPECT_EQ(run.end, 1);
-    EXPECT_EQ(run.endOffline, 0u);
-    EXPECT_EQ(run.etbCounter, 1u);
+    EXPECT_TRUE(run.confirmed()) << run.describe();
     EXPECT_EQ(printedLines(), std::vector<std::string>{"CHECKED"});
 }
 
@@ -44,9 +48,7 @@ TEST_F(SerialPrinterTest, SlowPrinterIsConfirmedOnceItHasPrinted) {
     WirelanePort port = open(u"9600,n,8,1,n", 200);
     ASSERT_NE(port, nullptr);
     const BlockRun run = runBlock(port, "ONE\nTWO\nTHREE\nFOUR\nFIVE\n");
-    EXPECT_EQ(run.end, 1);
-    EXPECT_EQ(run.endOffline, 0u);
-    EXPECT_EQ(run.etbCounter, 1u);
+    EXPECT_TRUE(run.confirmed()) << run.describe();
     // Confirmed means printed: everything is out when the end returns.
     EXPECT_EQ(printedLines().size(), 5u);
 }
@@ -108,10 +110,7 @@ TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
     WirelanePort port = open(u"9600,n,8,1,n", 100);
     ASSERT_NE(port, nullptr);
     const BlockRun run = runBlock(port, "PATIENT\n");
-    EXPECT_EQ(run.begin, 1);
-    EXPECT_EQ(run.beginOffline, 0u);
-    EXPECT_EQ(run.end, 1);
-    EXPECT_EQ(run.etbCounter, 1u);
+    EXPECT_TRUE(run.confirmed()) << run.describe();
 }
 
 // The polling limit takes at least half a minute per block: its own ctest entry.

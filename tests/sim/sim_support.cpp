@@ -1,5 +1,6 @@
 #include "sim_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +22,12 @@ std::string narrow(const std::u16string& text) {
     for (char16_t c : text)
         ascii += c < 0x80 ? static_cast<char>(c) : '?';
     return ascii;
+}
+
+std::string nextLoopbackAddress(const char* defaultBlock) {
+    static int counter = 0;
+    const char* block = std::getenv("WIRELANE_SIM_NET");
+    return std::string(block != nullptr ? block : defaultBlock) + "." + std::to_string(++counter % 250 + 1);
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

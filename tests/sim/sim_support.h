@@ -22,6 +22,11 @@ Bytes bytesOf(const std::string& text);
 // ASCII text of a port name or settings string, for trace messages.
 std::string narrow(const std::u16string& text);
 
+// Every test of the process gets the next address of its entry's block of
+// loopback addresses (WIRELANE_SIM_NET, else `defaultBlock`), so entries can
+// run side by side on a printer's fixed ports.
+std::string nextLoopbackAddress(const char* defaultBlock);
+
 // Waits up to `limit` for the condition.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms);
 

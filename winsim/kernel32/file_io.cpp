@@ -66,58 +66,52 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     return handle;
 }
 
+namespace winsim {
+namespace {
+
+// What ReadFile and WriteFile check before the transfer: the channel behind
+// the handle, or null with the last error set.
+std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const void* buffer, DWORD size,
+                                                          LPDWORD done, LPOVERLAPPED overlapped) {
+    if (done != nullptr)
+        *done = 0;
+    auto channel = lookupChannel(handle);
+    DWORD error = ERROR_SUCCESS;
+    if (!channel)
+        error = ERROR_INVALID_HANDLE;
+    else if (overlapped != nullptr)
+        error = ERROR_CALL_NOT_IMPLEMENTED;
+    else if (done == nullptr)
+        error = ERROR_INVALID_PARAMETER;
+    else if (buffer == nullptr && size != 0)
+        error = ERROR_NOACCESS;
+    if (error == ERROR_SUCCESS)
+        return channel;
+    SetLastError(error);
+    return nullptr;
+}
+
+} // namespace
+} // namespace winsim
+
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                 LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead != nullptr)
-        *lpNumberOfBytesRead = 0;
-    auto channel = winsim::lookupChannel(hFile);
-    if (!channel) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto channel =
+        winsim::synchronousTransferChannel(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+    if (!channel)
         return FALSE;
-    }
-    if (lpOverlapped != nullptr) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
-    if (lpNumberOfBytesRead == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) {
-        SetLastError(ERROR_NOACCESS);
-        return FALSE;
-    }
-    DWORD done = 0;
-    const DWORD error = channel->read(lpBuffer, nNumberOfBytesToRead, done);
-    *lpNumberOfBytesRead = done;
+    const DWORD error = channel->read(lpBuffer, nNumberOfBytesToRead, *lpNumberOfBytesRead);
     SetLastError(error);
     return error == ERROR_SUCCESS;
 }
 
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten != nullptr)
-        *lpNumberOfBytesWritten = 0;
-    auto channel = winsim::lookupChannel(hFile);
-    if (!channel) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto channel = winsim::synchronousTransferChannel(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                                                      lpOverlapped);
+    if (!channel)
         return FALSE;
-    }
-    if (lpOverlapped != nullptr) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
-    if (lpNumberOfBytesWritten == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) {
-        SetLastError(ERROR_NOACCESS);
-        return FALSE;
-    }
-    DWORD done = 0;
-    const DWORD error = channel->write(lpBuffer, nNumberOfBytesToWrite, done);
-    *lpNumberOfBytesWritten = done;
+    const DWORD error = channel->write(lpBuffer, nNumberOfBytesToWrite, *lpNumberOfBytesWritten);
     SetLastError(error);
     return error == ERROR_SUCCESS;
 }
