@@ -146,6 +146,8 @@ TEST_F(Sockets, RefusedConnectIsAnExceptionNotWritable) {
 }
 
 TEST_F(Sockets, NonBlockingReceiveAndEndOfStream) {
+    KNOWN_WINE_DIFFERENCE("Wine under user-mode emulation crashes in this exchange (qemu: signal 11); "
+                          "the transport's own use of it is covered by the Wine printersim tests");
     SOCKET client, server;
     connectedPair(client, server);
     u_long nonBlocking = 1;
