@@ -3,6 +3,7 @@
 // answers or the polling limit is reached.
 #include "serial_context.h"
 
+#include "../../status/realtime_status.h"
 #include "../checked_block_limit.h"
 #include "../completion_commands.h"
 #include "serial_operations.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr DWORD kPollInterval = 100;
-constexpr uint8_t kPrinterStatusRequest[] = {0x10, 0x04, 0x01};
 
 // The printer could not be reached or did not confirm: reported as off line.
 int failureOutcome(ParsedStatus* status) {
@@ -36,28 +36,26 @@ bool readReply(PortHandle* handle, ParsedStatus* status) {
     return true;
 }
 
-enum class EndStep { Failed, NotConfirmed, Confirmed, GoOn };
+enum class EndStep { Failed, Finished, GoOn };
 
-// What serialCheckEndReply's outcome means for the end block.
+// What serialCheckEndReply's outcome means for the end block: finished when
+// the printer went off line (not completed) or confirmed (etbCounter 1).
 EndStep judgeEndReply(ParsedStatus* status, HANDLE file) {
     if (!serialCheckEndReply(status, file))
         return EndStep::Failed;
-    if (status->offline)
-        return EndStep::NotConfirmed;
-    if (status->etbCounter == 1)
-        return EndStep::Confirmed;
-    return EndStep::GoOn;
+    return status->offline || status->etbCounter == 1 ? EndStep::Finished : EndStep::GoOn;
 }
 
 // The nine-byte request: the first begin command, then DLE EOT 1; its reply
 // is a status byte, or the start of an end answer that was late.
 enum class RequestResult { Failed, FailOver, Read };
 RequestResult requestPrinterStatus(PortHandle* handle, const SerialContext* context, ParsedStatus* status) {
-    uint8_t request[kCompletionCommandLength + sizeof kPrinterStatusRequest];
+    const RealTimeStatusCommand statusRequest = realTimeStatusCommand(PrinterStatusRequest);
+    uint8_t request[kCompletionCommandLength + sizeof statusRequest.bytes];
     for (uint32_t i = 0; i < kCompletionCommandLength; ++i)
         request[i] = kFirstBeginCommand[i];
-    for (uint32_t i = 0; i < sizeof kPrinterStatusRequest; ++i)
-        request[kCompletionCommandLength + i] = kPrinterStatusRequest[i];
+    for (uint32_t i = 0; i < sizeof statusRequest.bytes; ++i)
+        request[kCompletionCommandLength + i] = statusRequest.bytes[i];
     uint32_t written = 0;
     if (!serialWrite(handle, request, sizeof request, &written)) {
         serialPurge(context);

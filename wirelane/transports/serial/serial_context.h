@@ -23,8 +23,3 @@ constexpr DWORD kSerialPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR 
 
 inline bool serialPurge(const SerialContext* context) { return PurgeComm(context->file, kSerialPurgeAll) != 0; }
 
-// One WriteFile of exactly these bytes; true when the call succeeded, with
-// the count it reported.
-bool serialWriteRaw(const SerialContext* context, const uint8_t* bytes, uint32_t count, uint32_t* written);
-// One ReadFile; true when the call succeeded, with the count it reported.
-bool serialReadRaw(const SerialContext* context, uint8_t* buffer, uint32_t wanted, uint32_t* count);

@@ -13,20 +13,6 @@ DWORD awaitedModemLine(WCHAR flowControl) { return flowControl == 'c' ? MS_CTS_O
 
 } // namespace
 
-bool serialWriteRaw(const SerialContext* context, const uint8_t* bytes, uint32_t count, uint32_t* written) {
-    DWORD sent = 0;
-    const BOOL ok = WriteFile(context->file, bytes, count, &sent, nullptr);
-    *written = sent;
-    return ok != 0;
-}
-
-bool serialReadRaw(const SerialContext* context, uint8_t* buffer, uint32_t wanted, uint32_t* count) {
-    DWORD received = 0;
-    const BOOL ok = ReadFile(context->file, buffer, wanted, &received, nullptr);
-    *count = received;
-    return ok != 0;
-}
-
 int serialWrite(PortHandle* handle, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
     const SerialContext* context = serialContextOf(handle);
     if (context->flowControl == 'c' || context->flowControl == 'h') {
@@ -46,11 +32,17 @@ int serialWrite(PortHandle* handle, const void* bytes, uint32_t count, uint32_t*
         }
     }
     const uint32_t now = count < kSerialWriteLimit ? count : kSerialWriteLimit;
-    return serialWriteRaw(context, static_cast<const uint8_t*>(bytes), now, bytesWritten) ? 1 : 0;
+    DWORD sent = 0;
+    const BOOL ok = WriteFile(context->file, bytes, now, &sent, nullptr);
+    *bytesWritten = sent;
+    return ok ? 1 : 0;
 }
 
 int serialRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {
-    return serialReadRaw(serialContextOf(handle), static_cast<uint8_t*>(buffer), bytesWanted, bytesRead) ? 1 : 0;
+    DWORD received = 0;
+    const BOOL ok = ReadFile(serialContextOf(handle)->file, buffer, bytesWanted, &received, nullptr);
+    *bytesRead = received;
+    return ok ? 1 : 0;
 }
 
 int serialGetOnlineStatus(PortHandle* handle, uint32_t* online) {
