@@ -6,7 +6,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out="$here/build/fuzz"
 seconds="${1:-60}"
 mkdir -p "$out/corpus-tcp-data-stream" "$out/corpus-serial-settings"
-flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++17 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$here/wirelane/include" -I"$here/wirelane" -I"$here/winsim/include")
 clang++ "${flags[@]}" -o "$out/tcp_data_stream_fuzz" \
   "$here/fuzz/tcp_data_stream_fuzz.cpp" \

@@ -25,8 +25,9 @@ class WinsimSerialLinkTest : public ::testing::Test {
         EXPECT_EQ(winsim::testing::openHandleCount(), handlesBefore_);
     }
     void closePort() {
-        if (port_ != INVALID_HANDLE_VALUE)
+        if (port_ != INVALID_HANDLE_VALUE) {
             EXPECT_TRUE(CloseHandle(port_));
+        }
         port_ = INVALID_HANDLE_VALUE;
     }
     void write(const Bytes& b) {

@@ -43,8 +43,9 @@ TEST_P(StatusModeSelection, FollowsTheSettings) {
     WirelanePort port = open(c.settings);
     ASSERT_EQ(port != nullptr, c.opens);
     EXPECT_EQ(probe.requests(), c.probes);
-    if (c.probes > 0)
+    if (c.probes > 0) {
         EXPECT_EQ(probe.lastRequest(), kProbeRequest) << hex(probe.lastRequest());
+    }
     if (port == nullptr)
         return;
     model().setFlag(printersim::Flag::CoverOpen, true);

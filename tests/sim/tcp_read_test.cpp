@@ -85,8 +85,9 @@ TEST_P(ExtensionIdentifier, DeliversThePayloadOfKnownIdentifiersOnly) {
     Bytes stream = withExtension(c.id, c.d != 0 ? c.d : 4, static_cast<uint16_t>(payload.size()), payload);
     stream.insert(stream.end(), {'E', 'N', 'D'});
     model().injectGarbage(stream);
-    if (c.d != 0)
+    if (c.d != 0) {
         EXPECT_EQ(read(port), payload) << "stream " << hex(stream);
+    }
     EXPECT_EQ(read(port), bytesOf("END")) << "stream " << hex(stream);
 }
 

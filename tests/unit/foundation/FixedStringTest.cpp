@@ -207,8 +207,9 @@ TEST_F(FixedStringTest, EveryAllocationFailureOfAnOperationThrowsAndLeavesNothin
                 EXPECT_EQ(result.get(), nullptr);
             } else {
                 succeeded = true;
-                if (c.expected != nullptr)
+                if (c.expected != nullptr) {
                     EXPECT_EQ(text(result), c.expected) << c.what;
+                }
             }
         }
         EXPECT_TRUE(succeeded) << c.what;

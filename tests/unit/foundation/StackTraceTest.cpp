@@ -2,6 +2,8 @@
 // the stored frames, copies.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "foundation/LogicalException.h"
 
@@ -67,7 +69,9 @@ TEST(StackTraceTest, ADifferentLineOrADifferentNameIsANewFrame) {
 }
 
 // Opens frames test::outer at lines 1..levels, then calls atTop.
-template <class AtTop> void nest(StackTraceManager& caller, int level, int levels, AtTop atTop) {
+// atTop goes through std::function: a callback that always throws would
+// otherwise make every path of the recursion look endless to the compiler.
+void nest(StackTraceManager& caller, int level, int levels, const std::function<void(StackTraceManager&)>& atTop) {
     if (level > levels) {
         atTop(caller);
         return;
