@@ -13,7 +13,7 @@ using printersim::Flag;
 std::string receipt(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
-        char line[48];
+        char line[64]; // room for any int the format could take
         std::snprintf(line, sizeof line, "receipt line %04d .......................\n", i);
         text += line;
     }
