@@ -10,8 +10,8 @@
 // and Exported/1000 with Exported/0 (how it grows with the number of handles).
 #include <wirelane.h>
 
-#include "api/handle_list.h"
-#include "api/port_handle.h"
+#include "port/handle_list.h"
+#include "port/port_handle.h"
 #include "transports/serial/serial_operations.h"
 
 #include <winsim/testing.h>

@@ -1,10 +1,11 @@
 // The fourteen exported functions: validation, lookup and dispatch to the
 // handle's transport.
-#include "handle_list.h"
 #include "open_port.h"
 #include "port_lock.h"
-#include "transport.h"
+#include "transport_table.h"
 #include "write_preamble.h"
+
+#include "../port/handle_list.h"
 
 #include <wirelane.h>
 
@@ -24,23 +25,32 @@ LPWSTR toWide(const char* text) {
     return wide;
 }
 
+// An open handle and the transport that serves it.
+struct FoundPort {
+    PortHandle* handle;
+    const Transport* transport; // null when the handle is not open here or its type has no transport
+};
+
+FoundPort findPort(const void* port) {
+    PortHandle* handle = findHandle(port);
+    return {handle, handle == nullptr ? nullptr : transportFor(handle->portType)};
+}
+
 using StatusOperation = int (*)(PortHandle*, ParsedStatus*);
 
-int32_t runStatusOperation(void* port, StatusOperation TransportOperations::*operation, void* status,
-                           uint32_t version) {
+int32_t runStatusOperation(void* port, StatusOperation Transport::*operation, void* status, uint32_t version) {
     ParsedStatus local;
     std::memset(&local, 0, sizeof(local));
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    const int result = (transportOperations(handle->portType).*operation)(handle, &local);
+    const int result = (found.transport->*operation)(found.handle, &local);
     if (result != 0)
         convertParsedStatus(version, local, status);
     return result;
 }
 
-int32_t runVersionedStatusOperation(void* port, StatusOperation TransportOperations::*operation, void* status,
-                                    uint32_t version) {
+int32_t runVersionedStatusOperation(void* port, StatusOperation Transport::*operation, void* status, uint32_t version) {
     if (!validVersion(version))
         return 0;
     return runStatusOperation(port, operation, status, version);
@@ -49,15 +59,14 @@ int32_t runVersionedStatusOperation(void* port, StatusOperation TransportOperati
 // Sends what is left of the handle's preamble. Returns 0 on failure, 1 when
 // the caller's data may follow in this call, 2 when the preamble is still
 // not complete and the caller must call again.
-int sendPreamble(PortHandle* handle, uint32_t* bytesWritten) {
+int sendPreamble(PortHandle* handle, const Transport& transport, uint32_t* bytesWritten) {
     if (handle->preambleLength == 0) {
         handle->preambleLength = buildWritePreamble(&handle->preamble);
         if (handle->preambleLength == 0)
             return 0;
     }
-    const int result = transportOperations(handle->portType)
-                           .write(handle, handle->preamble + handle->preambleOffset,
-                                  handle->preambleLength - handle->preambleOffset, bytesWritten);
+    const int result = transport.write(handle, handle->preamble + handle->preambleOffset,
+                                       handle->preambleLength - handle->preambleOffset, bytesWritten);
     if (result == 0) {
         *bytesWritten = 0;
         return 0;
@@ -106,73 +115,72 @@ WirelanePort WIRELANE_CALL OpenPort(const char* portName, const char* portSettin
 }
 
 int32_t WIRELANE_CALL ClosePort(WirelanePort port) {
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    const int result = transportOperations(handle->portType).close(handle);
-    unregisterHandle(handle);
-    releasePortLock(handle->portLock);
-    std::free(handle->preamble);
-    std::free(handle);
+    const int result = found.transport->close(found.handle);
+    unregisterHandle(found.handle);
+    releasePortLock(found.handle->portLock);
+    std::free(found.handle->preamble);
+    std::free(found.handle);
     return result;
 }
 
 int32_t WIRELANE_CALL ReadPort(WirelanePort port, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    return transportOperations(handle->portType).read(handle, buffer, bytesWanted, bytesRead);
+    return found.transport->read(found.handle, buffer, bytesWanted, bytesRead);
 }
 
 int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    if (handle->noPreamble != 1 && handle->preambleSent != 1) {
-        const int preamble = sendPreamble(handle, bytesWritten);
+    if (found.handle->noPreamble != 1 && found.handle->preambleSent != 1) {
+        const int preamble = sendPreamble(found.handle, *found.transport, bytesWritten);
         if (preamble != 1)
             return preamble == 0 ? 0 : 1;
     }
-    return transportOperations(handle->portType).write(handle, bytes, count, bytesWritten);
+    return found.transport->write(found.handle, bytes, count, bytesWritten);
 }
 
 int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV0* status) {
-    return runStatusOperation(port, &TransportOperations::getParsedStatus, status, 0);
+    return runStatusOperation(port, &Transport::getParsedStatus, status, 0);
 }
 
 int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status, uint32_t version) {
-    return runVersionedStatusOperation(port, &TransportOperations::getParsedStatus, status, version);
+    return runVersionedStatusOperation(port, &Transport::getParsedStatus, status, version);
 }
 
 int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* online) {
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    return transportOperations(handle->portType).getOnlineStatus(handle, online);
+    return found.transport->getOnlineStatus(found.handle, online);
 }
 
 int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
-    return runStatusOperation(port, &TransportOperations::beginCheckedBlock, status, 0);
+    return runStatusOperation(port, &Transport::beginCheckedBlock, status, 0);
 }
 
 int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort port, void* status, uint32_t version) {
-    return runVersionedStatusOperation(port, &TransportOperations::beginCheckedBlock, status, version);
+    return runVersionedStatusOperation(port, &Transport::beginCheckedBlock, status, version);
 }
 
 int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
-    return runStatusOperation(port, &TransportOperations::endCheckedBlock, status, 0);
+    return runStatusOperation(port, &Transport::endCheckedBlock, status, 0);
 }
 
 int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* status, uint32_t version) {
-    return runVersionedStatusOperation(port, &TransportOperations::endCheckedBlock, status, version);
+    return runVersionedStatusOperation(port, &Transport::endCheckedBlock, status, version);
 }
 
 int32_t WIRELANE_CALL ResetDevice(WirelanePort port) {
-    PortHandle* handle = findHandle(port);
-    if (handle == nullptr)
+    const FoundPort found = findPort(port);
+    if (found.transport == nullptr)
         return 0;
-    const TransportOperations& operations = transportOperations(handle->portType);
-    return operations.resetDevice == nullptr ? 0 : operations.resetDevice(handle);
+    return found.transport->resetDevice == nullptr ? 0 : found.transport->resetDevice(found.handle);
 }
 
 } // extern "C"

@@ -1,5 +1,5 @@
 // The library's entry point: the handle list's lock lives from load to unload.
-#include "handle_list.h"
+#include "../port/handle_list.h"
 
 // On detach, ports still open are neither closed nor freed: at process exit
 // the system reclaims devices and mutexes itself, and under the loader's lock

@@ -1,9 +1,10 @@
 #include "open_port.h"
 
-#include "handle_list.h"
 #include "port_lock.h"
-#include "port_names.h"
-#include "transport.h"
+#include "transport_table.h"
+#include "write_preamble.h"
+
+#include "../port/handle_list.h"
 
 #include <winspool.h>
 
@@ -11,10 +12,10 @@
 
 namespace {
 
-// The printer-class open for a print queue: the queue's port (which must be a
-// USB port) is what gets locked and opened.
-PortHandle* openQueuePort(LPCWSTR queueName, LPCWSTR settings, PortHandle* handle, DWORD timeoutMs,
-                          DWORD* lockFailureCode) {
+// The open for a print queue: the queue's port (which must be a USB port) is
+// what gets locked and what the rule's transport opens.
+PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR settings, PortHandle* handle,
+                          DWORD timeoutMs, DWORD* lockFailureCode) {
     HANDLE queue = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(queueName), &queue, nullptr))
         return nullptr;
@@ -26,7 +27,7 @@ PortHandle* openQueuePort(LPCWSTR queueName, LPCWSTR settings, PortHandle* handl
         LPCWSTR port = reinterpret_cast<PRINTER_INFO_5W*>(info)->pPortName;
         if (port != nullptr && hasPrefixIgnoringCase(port, TEXT("USB")) &&
             acquirePortLock(port, &handle->portLock, timeoutMs, lockFailureCode))
-            opened = USBPrinterClassOpenPort(port, settings, handle, timeoutMs);
+            opened = transport.open(port, settings, handle, timeoutMs, lockFailureCode);
     }
     std::free(info);
     ClosePrinter(queue);
@@ -37,7 +38,8 @@ PortHandle* openTransport(const PortNameRule& rule, LPCWSTR portName, LPCWSTR se
                           DWORD timeoutMs, DWORD* lockFailureCode) {
     switch (rule.lock) {
     case LockRule::QueuePortName:
-        return openQueuePort(portName + prefixLength(rule), settings, handle, timeoutMs, lockFailureCode);
+        return openQueuePort(*rule.transport, portName + prefixLength(rule), settings, handle, timeoutMs,
+                             lockFailureCode);
     case LockRule::WholeName:
     case LockRule::AfterPrefix: {
         LPCWSTR lockNamePart = rule.lock == LockRule::WholeName ? portName : portName + prefixLength(rule);
@@ -48,20 +50,7 @@ PortHandle* openTransport(const PortNameRule& rule, LPCWSTR portName, LPCWSTR se
     case LockRule::None:
         break;
     }
-    switch (rule.portType) {
-    case PortTypeSerial:
-        return serialOpen(portName, settings, handle, timeoutMs);
-    case PortTypeParallel:
-        return parallelOpen(portName, handle, timeoutMs);
-    case PortTypeUsbPrinterClass:
-        return USBPrinterClassOpenPort(portName, settings, handle, timeoutMs);
-    case PortTypeUsbVendor:
-        return usbVendorOpen(portName, handle, timeoutMs, lockFailureCode);
-    case PortTypeTcp:
-        return tcpOpen(portName, settings, handle, timeoutMs);
-    default:
-        return externalOpen(settings, portName, handle, timeoutMs);
-    }
+    return rule.transport->open(portName, settings, handle, timeoutMs, lockFailureCode);
 }
 
 } // namespace
@@ -80,7 +69,7 @@ PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
         handle->noPreamble = 1;
 
     const PortNameRule& rule = choosePortNameRule(portName);
-    handle->portType = rule.portType;
+    handle->portType = rule.transport->portType;
     DWORD lockFailureCode = 0;
     if (openTransport(rule, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
         if (handle->portLock != nullptr) {
@@ -95,7 +84,7 @@ PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
         return nullptr;
     }
     if (!registerHandle(handle)) {
-        transportOperations(handle->portType).close(handle);
+        rule.transport->close(handle);
         releasePortLock(handle->portLock);
         std::free(handle);
         return nullptr;

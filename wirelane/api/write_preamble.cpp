@@ -9,6 +9,18 @@ uint8_t drawByte(PreambleRandom& random) { return static_cast<uint8_t>(random.ne
 
 } // namespace
 
+int hasNoPreambleFlag(LPCWSTR settings) {
+    LPCWSTR p = settings;
+    for (int commas = 0; commas < 5; ++commas) {
+        while (*p != 0 && *p != ',')
+            ++p;
+        if (*p == 0)
+            return 0;
+        ++p;
+    }
+    return (p[0] == 'n' && p[1] == 'p') ? 1 : 0;
+}
+
 uint32_t buildWritePreambleFrom(PreambleRandom& random, uint8_t** buffer) {
     uint8_t header[8] = {0x1B, 0x1D, 0x21};
     uint32_t n = 0;

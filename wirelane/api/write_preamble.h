@@ -1,8 +1,14 @@
 // The write preamble: 8 to 200 random-looking bytes a port sends once, ahead
-// of its first data.
+// of its first data, unless its settings string turns it off.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+
+// 1 when the settings carry the no-preamble flag: the sixth comma-separated
+// field begins with "np".
+int hasNoPreambleFlag(LPCWSTR settings);
 
 // Builds a new preamble in a C-heap buffer the caller frees; returns its
 // length, or 0 when memory runs out.

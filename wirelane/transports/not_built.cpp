@@ -1,11 +1,11 @@
 // Transports this build does not contain yet. Their open fails with
 // ERROR_CALL_NOT_IMPLEMENTED, so no handle of theirs ever exists and their
 // other operations are never reached; they fail as well.
-#include "../api/transport.h"
+#include "not_built.h"
 
 namespace {
 
-PortHandle* notBuilt() {
+PortHandle* notBuilt(LPCWSTR, LPCWSTR, PortHandle*, DWORD, DWORD*) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return nullptr;
 }
@@ -17,16 +17,13 @@ int noStatus(PortHandle*, ParsedStatus*) { return 0; }
 int noOnline(PortHandle*, uint32_t*) { return 0; }
 int noReset(PortHandle*) { return 0; }
 
-constexpr TransportOperations kNotBuilt = {noClose, noRead, noWrite, noStatus, noOnline, noStatus, noStatus, noReset};
+constexpr Transport notBuiltTransport(PortType portType) {
+    return {portType, notBuilt, noClose, noRead, noWrite, noStatus, noOnline, noStatus, noStatus, noReset};
+}
 
 } // namespace
 
-PortHandle* parallelOpen(LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
-PortHandle* USBPrinterClassOpenPort(LPCWSTR, LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
-PortHandle* usbVendorOpen(LPCWSTR, PortHandle*, DWORD, DWORD*) { return notBuilt(); }
-PortHandle* externalOpen(LPCWSTR, LPCWSTR, PortHandle*, DWORD) { return notBuilt(); }
-
-const TransportOperations parallelOperations = kNotBuilt;
-const TransportOperations usbPrinterClassOperations = kNotBuilt;
-const TransportOperations usbVendorOperations = kNotBuilt;
-const TransportOperations externalOperations = kNotBuilt;
+const Transport parallelTransport = notBuiltTransport(PortTypeParallel);
+const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
+const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);
+const Transport externalTransport = notBuiltTransport(PortTypeExternal);

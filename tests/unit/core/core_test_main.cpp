@@ -1,6 +1,6 @@
 // The core linked into a test program has no library entry point of its own,
 // so the handle list's lock is made here, as the entry point makes it.
-#include "api/handle_list.h"
+#include "port/handle_list.h"
 
 #include <gtest/gtest.h>
 

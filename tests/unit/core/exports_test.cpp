@@ -72,6 +72,23 @@ TEST_F(Exports, UnknownHandlesFailWithoutReachingATransport) {
     EXPECT_EQ(scripted().closes, 1);
 }
 
+TEST_F(Exports, HandleOfAPortTypeWithoutTransportReachesNoTransport) {
+    WirelanePort port = open("COM4");
+    ASSERT_NE(port, nullptr);
+    auto* handle = static_cast<PortHandle*>(port);
+    const int callsBefore = scripted().operationCalls;
+    for (int32_t portType : {static_cast<int32_t>(kPortTypeCount), int32_t{-1}}) {
+        handle->portType = portType;
+        EXPECT_TRUE(everyCallFails(port)) << portType;
+    }
+    EXPECT_EQ(scripted().operationCalls, callsBefore);
+    EXPECT_EQ(scripted().resets, 0);
+    EXPECT_EQ(scripted().closes, 0); // the refused close left the handle open
+    handle->portType = PortTypeSerial;
+    EXPECT_EQ(ClosePort(port), 1);
+    EXPECT_EQ(scripted().closes, 1);
+}
+
 TEST_F(Exports, StatusVersionsAndFailures) {
     WirelanePort port = open("LPT1");
     ASSERT_NE(port, nullptr);

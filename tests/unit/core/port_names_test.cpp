@@ -1,4 +1,5 @@
-#include "api/port_names.h"
+#include "api/transport_table.h"
+#include "api/write_preamble.h"
 
 #include "scripted_transport.h"
 
@@ -51,7 +52,9 @@ TEST(PortNameRules, FirstMatchingPrefixDecides) {
     for (const NameCase& c : cases) {
         const std::u16string name = wide(c.name);
         const PortNameRule& rule = choosePortNameRule(reinterpret_cast<LPCWSTR>(name.c_str()));
-        EXPECT_EQ(rule.portType, c.portType) << c.name;
+        EXPECT_EQ(rule.transport->portType, c.portType) << c.name;
+        // A handle's later calls reach the transport that opened it.
+        EXPECT_EQ(transportFor(c.portType), rule.transport) << c.name;
         EXPECT_EQ(rule.lock, c.lock) << c.name;
         EXPECT_EQ(lockNamePart(rule, name), wide(c.lockNamePart)) << c.name;
     }
@@ -61,9 +64,19 @@ TEST(PortNameRules, CaseIsIgnoredForAsciiLettersOnly) {
     // U+0131 (dotless i) and U+212A (Kelvin sign) fold to ASCII in some case
     // mappings; the prefixes must not match through them.
     const std::u16string lookalike = u"USBVEN:\u212Aelo";
-    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(lookalike.c_str())).portType, PortTypeUsbVendor);
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(lookalike.c_str())).transport->portType, PortTypeUsbVendor);
     const std::u16string notSerial = u"SER\u0130AL:KELO_NONSPOOLED_COM1";
-    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(notSerial.c_str())).portType, PortTypeExternal);
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(notSerial.c_str())).transport->portType, PortTypeExternal);
+}
+
+TEST(TransportTable, EachPortTypeFindsItsOwnTransportAndNoOtherTypeFindsOne) {
+    for (int32_t portType = 0; portType < kPortTypeCount; ++portType) {
+        const Transport* transport = transportFor(portType);
+        ASSERT_NE(transport, nullptr) << portType;
+        EXPECT_EQ(transport->portType, portType);
+    }
+    for (int32_t portType : {-1, static_cast<int32_t>(kPortTypeCount), 0x7FFFFFFF})
+        EXPECT_EQ(transportFor(portType), nullptr) << portType;
 }
 
 TEST(NoPreambleFlag, SixthFieldBeginsWithLowerCaseNp) {

@@ -1,5 +1,9 @@
 #include "scripted_transport.h"
 
+#include "transports/not_built.h"
+#include "transports/serial/serial_transport.h"
+#include "transports/tcp/tcp_transport.h"
+
 #include <cstring>
 
 ScriptedTransport& scripted() {
@@ -81,35 +85,42 @@ int scriptedReset(PortHandle*) {
     return 1;
 }
 
-constexpr TransportOperations kScripted = {scriptedClose,  scriptedRead,   scriptedWrite,  scriptedStatus,
-                                           scriptedOnline, scriptedStatus, scriptedStatus, scriptedReset};
-constexpr TransportOperations kScriptedWithoutReset = {scriptedClose,  scriptedRead,   scriptedWrite,  scriptedStatus,
-                                                       scriptedOnline, scriptedStatus, scriptedStatus, nullptr};
-
-} // namespace
-
-PortHandle* serialOpen(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+// Each transport's open, with the arguments that transport itself takes:
+// those without a settings string see none.
+PortHandle* openSerial(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeSerial, name, settings, handle, timeout);
 }
-PortHandle* parallelOpen(LPCWSTR name, PortHandle* handle, DWORD timeout) {
+PortHandle* openParallel(LPCWSTR name, LPCWSTR, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeParallel, name, nullptr, handle, timeout);
 }
-PortHandle* USBPrinterClassOpenPort(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+PortHandle* openUsbPrinterClass(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeUsbPrinterClass, name, settings, handle, timeout);
 }
-PortHandle* usbVendorOpen(LPCWSTR name, PortHandle* handle, DWORD timeout, DWORD*) {
+PortHandle* openUsbVendor(LPCWSTR name, LPCWSTR, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeUsbVendor, name, nullptr, handle, timeout);
 }
-PortHandle* tcpOpen(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout) {
+PortHandle* openTcp(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeTcp, name, settings, handle, timeout);
 }
-PortHandle* externalOpen(LPCWSTR settings, LPCWSTR name, PortHandle* handle, DWORD timeout) {
+PortHandle* openExternal(LPCWSTR name, LPCWSTR settings, PortHandle* handle, DWORD timeout, DWORD*) {
     return scriptedOpen(PortTypeExternal, name, settings, handle, timeout);
 }
 
-const TransportOperations serialOperations = kScripted;
-const TransportOperations parallelOperations = kScripted;
-const TransportOperations usbPrinterClassOperations = kScripted;
-const TransportOperations usbVendorOperations = kScripted;
-const TransportOperations tcpOperations = kScriptedWithoutReset;
-const TransportOperations externalOperations = kScripted;
+constexpr Transport scriptedTransport(PortType portType, decltype(Transport::open) open) {
+    return {portType,       open,           scriptedClose,  scriptedRead,   scriptedWrite,
+            scriptedStatus, scriptedOnline, scriptedStatus, scriptedStatus, scriptedReset};
+}
+
+constexpr Transport withoutReset(Transport transport) {
+    transport.resetDevice = nullptr;
+    return transport;
+}
+
+} // namespace
+
+const Transport serialTransport = scriptedTransport(PortTypeSerial, openSerial);
+const Transport parallelTransport = scriptedTransport(PortTypeParallel, openParallel);
+const Transport usbPrinterClassTransport = scriptedTransport(PortTypeUsbPrinterClass, openUsbPrinterClass);
+const Transport usbVendorTransport = scriptedTransport(PortTypeUsbVendor, openUsbVendor);
+const Transport tcpTransport = withoutReset(scriptedTransport(PortTypeTcp, openTcp));
+const Transport externalTransport = scriptedTransport(PortTypeExternal, openExternal);

@@ -1,9 +1,10 @@
 // A transport whose behaviour a test sets: it records what the core hands
-// it and answers as scripted. It serves every port type, so the core's own
-// rules (lookup, locks, preamble, copy-out) can be checked without hardware.
+// it and answers as scripted. It stands in for every transport's description
+// at link time, so the core's own rules (lookup, locks, preamble, copy-out)
+// can be checked without hardware.
 #pragma once
 
-#include "api/transport.h"
+#include "port/transport.h"
 
 #include <gtest/gtest.h>
 

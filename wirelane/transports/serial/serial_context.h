@@ -2,7 +2,7 @@
 // operations share.
 #pragma once
 
-#include "../../api/port_handle.h"
+#include "../../port/port_handle.h"
 #include "../../status/parsed_status.h"
 
 #include <cstdint>
@@ -22,4 +22,3 @@ constexpr uint32_t kSerialWriteLimit = 200;
 constexpr DWORD kSerialPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
 inline bool serialPurge(const SerialContext* context) { return PurgeComm(context->file, kSerialPurgeAll) != 0; }
-

@@ -4,7 +4,8 @@
 
 #include "serial_operations.h"
 #include "serial_settings.h"
-#include "unique_file.h"
+
+#include "../../port/unique_handle.h"
 
 #include <cstdlib>
 #include <memory>
@@ -71,8 +72,8 @@ PortHandle* serialOpen(LPCWSTR portName, LPCWSTR settings, PortHandle* handle, D
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return nullptr;
     }
-    UniqueFile file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    UniqueFile file(
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return nullptr;
     COMMTIMEOUTS timeouts{};

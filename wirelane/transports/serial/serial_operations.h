@@ -1,9 +1,10 @@
-// The serial transport's operations (its open is declared with the others
-// in api/transport.h).
+// The serial transport's open and operations, each under its own name and
+// with its own arguments; serialTransport describes them to the core.
 #pragma once
 
-#include "../../api/transport.h"
+#include "../../port/transport.h"
 
+PortHandle* serialOpen(LPCWSTR portName, LPCWSTR settings, PortHandle* handle, DWORD timeoutMs);
 int serialApplyLineSettings(HANDLE file, DWORD baudRate, WCHAR parity, BYTE dataBits, BYTE stopBits);
 int serialClose(PortHandle* handle);
 int serialRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead);

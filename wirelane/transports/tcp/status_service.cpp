@@ -2,7 +2,7 @@
 // (UDP) and the status service (a TCP connection per request).
 #include "tcp_context.h"
 
-#include "socket_handles.h"
+#include "../../port/unique_socket.h"
 
 #include <cstring>
 

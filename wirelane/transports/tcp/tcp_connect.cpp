@@ -2,7 +2,7 @@
 // status-mode decision and, in in-band mode, the printer's first words.
 #include "tcp_context.h"
 
-#include "socket_handles.h"
+#include "../../port/unique_socket.h"
 
 #include <mstcpip.h>
 

@@ -5,7 +5,7 @@
 // Windows Sockets 2 before anything that includes <windows.h>.
 #include <winsock2.h>
 
-#include "../../api/port_handle.h"
+#include "../../port/port_handle.h"
 #include "../../status/parsed_status.h"
 
 #include <cstdint>

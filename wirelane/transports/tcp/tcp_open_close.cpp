@@ -3,8 +3,7 @@
 #include "tcp_context.h"
 #include "tcp_operations.h"
 
-#include "../../api/port_names.h"
-#include "../../api/transport.h"
+#include "../../port/port_name_prefix.h"
 
 #include <ws2tcpip.h>
 

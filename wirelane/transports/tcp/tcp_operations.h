@@ -1,9 +1,10 @@
-// The network transport's operations (its open is declared with the others
-// in api/transport.h).
+// The network transport's open and operations, each under its own name and
+// with its own arguments; tcpTransport describes them to the core.
 #pragma once
 
-#include "../../api/transport.h"
+#include "../../port/transport.h"
 
+PortHandle* tcpOpen(LPCWSTR portName, LPCWSTR settings, PortHandle* handle, DWORD timeoutMs);
 int tcpClose(PortHandle* handle);
 int tcpRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead);
 int tcpWrite(PortHandle* handle, const void* bytes, uint32_t count, uint32_t* bytesWritten);

@@ -1,7 +1,10 @@
-// What a port name says: the transport, and the name its port lock is taken on.
+// The transport table: which transport serves a port name, what its port lock
+// is taken on, and the transport of an open handle's port type. Adding a
+// transport adds its rows here and nothing else in the core.
 #pragma once
 
-#include "port_handle.h"
+#include "../port/port_name_prefix.h"
+#include "../port/transport.h"
 
 enum class LockRule {
     None,          // no lock (external libraries), or the transport locks its own device
@@ -12,8 +15,8 @@ enum class LockRule {
 
 struct PortNameRule {
     LPCWSTR prefix; // compared without case over its own length; null matches every name
-    int32_t portType;
     LockRule lock;
+    const Transport* transport;
 };
 
 // The first rule that matches the name; the last rule matches every name.
@@ -22,8 +25,5 @@ const PortNameRule& choosePortNameRule(LPCWSTR portName);
 // Length of a rule's prefix in characters.
 int prefixLength(const PortNameRule& rule);
 
-// True when the name begins with prefix, ignoring the case of ASCII letters.
-bool hasPrefixIgnoringCase(LPCWSTR name, LPCWSTR prefix);
-
-// 1 when the sixth comma-separated field of the settings begins with "np".
-int hasNoPreambleFlag(LPCWSTR settings);
+// The transport of a port type; null for a type no transport has.
+const Transport* transportFor(int32_t portType);

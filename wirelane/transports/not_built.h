@@ -1,0 +1,9 @@
+// The transports this build does not contain yet, as the core sees them.
+#pragma once
+
+#include "../port/transport.h"
+
+extern const Transport parallelTransport;
+extern const Transport usbPrinterClassTransport;
+extern const Transport usbVendorTransport;
+extern const Transport externalTransport;

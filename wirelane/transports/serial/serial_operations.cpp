@@ -1,5 +1,0 @@
-#include "serial_operations.h"
-
-const TransportOperations serialOperations = {
-    serialClose,           serialRead, serialWrite, serialGetParsedStatus, serialGetOnlineStatus, serialBeginCheckedBlock,
-    serialEndCheckedBlock, serialResetDevice};
