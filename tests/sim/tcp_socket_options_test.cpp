@@ -16,6 +16,8 @@ struct LetterCase {
     bool keepAlive;  // keep-alive on: time 0 ms, interval 1000 ms
 };
 
+void PrintTo(const LetterCase& c, std::ostream* out) { *out << narrow(c.settings); }
+
 class SocketOptionLetters : public NetworkPrinterTest, public testing::WithParamInterface<LetterCase> {};
 
 void expectLetterOptions(const SocketOptionsSet& set, const LetterCase& c, uint32_t timeoutMs) {
