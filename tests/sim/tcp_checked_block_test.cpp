@@ -54,8 +54,9 @@ TEST_P(CheckedBlock, BeginOnAnOfflinePrinterSendsNothing) {
     ASSERT_NE(port, nullptr);
     model().setFlag(Flag::CoverOpen, true);
     ParsedStatusV0 status{};
-    if (GetParam() == StatusMode::InBand)
+    if (GetParam() == StatusMode::InBand) {
         ASSERT_TRUE(eventually([&] { return GetParsedStatus(port, &status) == 1 && status.offline == 1; }));
+    }
     StatusRecord begin;
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     EXPECT_EQ(begin.v2.offline, 1u);
