@@ -4,6 +4,8 @@
 #include "kernel32/kernel_object.h"
 #include "kernel32/serial_device.h"
 #include "winspool/spooler.h"
+#include "ws2_32/bsd_sockets.h"
+#include "ws2_32/option_record.h"
 #include "ws2_32/socket_table.h"
 
 namespace winsim::testing {
@@ -14,6 +16,13 @@ std::size_t openHandleCount() {
 
 std::size_t openSocketCount() {
     return winsim::ws2::socketCount();
+}
+
+std::vector<SocketOptionsSet> socketOptionsTo(const std::string& address, std::uint16_t port) {
+    uint32_t parsed = 0;
+    if (winsim::bsd::parseDottedIpv4(address.c_str(), parsed) != 1)
+        return {};
+    return winsim::ws2::optionsOfSocketsConnectedTo(parsed, htons(port));
 }
 
 void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
@@ -33,6 +42,7 @@ void removeSerialDevice(const std::u16string& name) {
 void resetMachine() {
     winsim::removeAllPrintQueues();
     winsim::unplugAllDevices();
+    winsim::ws2::forgetConnectedOptions();
 }
 
 } // namespace winsim::testing

@@ -41,7 +41,9 @@ TEST_F(CliTest, CheckedPrintOnAnOfflinePrinterSendsNothing) {
     EXPECT_EQ(json["written"].number, 0);
     EXPECT_EQ(json["status"]["coverOpen"].number, 1);
     EXPECT_EQ(json["exitCode"].number, 3);
-    std::this_thread::sleep_for(100ms);
+    // Once the printer has seen the connection end, it has everything sent on it.
+    ASSERT_TRUE(eventually([&] { return !server().dataConnected(); }));
+    EXPECT_EQ(server().dataBytesReceived(), 0u);
     EXPECT_EQ(model().queuedBytes(), 0u);
 }
 

@@ -3,7 +3,6 @@
 
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -77,14 +76,12 @@ TEST_F(CliTest, StatusAsJsonHasTheFieldsOfTheVersionAsked) {
 TEST_F(CliTest, WatchReportsEachChangeWithATimeStamp) {
     startPrinter();
     CliProcess watch({"watch", port(), "--interval", "50", "--count", "3"}, "");
-    // Whenever its first poll happens, the changes that follow are reported.
-    bool open = false;
-    for (int i = 0; i < 300 && watch.running(); ++i) {
-        open = !open;
-        model().setFlag(Flag::CoverOpen, open);
-        std::this_thread::sleep_for(150ms);
-    }
-    const CliRun run = watch.wait(10s);
+    // Each change once the report before it is out, so none is missed.
+    ASSERT_TRUE(watch.waitForOutput("status: ", 30s));
+    model().setFlag(Flag::CoverOpen, true);
+    ASSERT_TRUE(watch.waitForOutput("changed: coverOpen 0 -> 1", 30s));
+    model().setFlag(Flag::CoverOpen, false);
+    const CliRun run = watch.wait(30s);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     std::istringstream lines(run.out);
     std::vector<std::string> reports;
@@ -100,6 +97,8 @@ TEST_F(CliTest, WatchReportsEachChangeWithATimeStamp) {
             std::regex_search(reports[i], std::regex(R"(changed: coverOpen [01] -> [01], offline [01] -> [01]$)")))
             << reports[i];
     }
+    EXPECT_NE(reports[1].find("coverOpen 0 -> 1, offline 0 -> 1"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("coverOpen 1 -> 0, offline 1 -> 0"), std::string::npos) << reports[2];
 }
 
 // Ctrl-C ends the watch as a normal end: the port is closed and the exit code is 0.

@@ -2,8 +2,9 @@
 // printer's answers, and the outcome when it never answers.
 #include "network_printer.h"
 
+#include "printersim/wire_formats.h"
+
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -60,11 +61,13 @@ TEST_P(CheckedBlock, BeginOnAnOfflinePrinterSendsNothing) {
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     EXPECT_EQ(begin.v2.offline, 1u);
     EXPECT_EQ(begin.v2.coverOpen, 1u);
-    // An off-line printer keeps whatever arrives queued: only the marker is there.
+    // An off-line printer keeps whatever arrives queued: only the marker is
+    // there. The data connection delivers in order, so once the marker has
+    // arrived, anything the begin sent would have arrived before it.
     uint32_t written = 0;
     ASSERT_EQ(WritePort(port, "Z", 1, &written), 1);
-    ASSERT_TRUE(eventually([&] { return model().queuedBytes() >= 1; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return server().dataBytesReceived() >= 1; }));
+    EXPECT_EQ(server().dataBytesReceived(), 1u);
     EXPECT_EQ(model().queuedBytes(), 1u);
 }
 
@@ -120,7 +123,11 @@ TEST_P(CheckedBlock, TheAnswerNearestTheEndDecides) {
             commands.append(c.begin(), c.end());
         writeAll(port, commands);
         ASSERT_TRUE(model().waitIdle(5000ms));
-        std::this_thread::sleep_for(200ms); // both answers are on their way
+        // Both answers are on their way once the printer has sent them, after
+        // its greeting block (in-band) and the begin answer.
+        const uint64_t greeting =
+            GetParam() == StatusMode::InBand ? printersim::dataPortStatusBlock(model().status()).size() : 0;
+        ASSERT_TRUE(eventually([&] { return server().dataBytesSent() >= greeting + 8 + 16; }));
         StatusRecord end;
         EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), order.result) << order.name;
         if (order.result == 1) {

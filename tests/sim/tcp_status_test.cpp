@@ -2,6 +2,8 @@
 // service, including its four-byte short status.
 #include "network_printer.h"
 
+#include "printersim/wire_formats.h"
+
 #include <cstring>
 #include <thread>
 
@@ -52,10 +54,12 @@ TEST_F(NetworkPrinterTest, InBandStatusParsesWaitingBlocksAndKeepsTheLast) {
         ParsedStatusV0 status{};
         return GetParsedStatus(port, &status) == 1 && status.coverOpen == 1 && status.offline == 1;
     }));
-    // A muted printer sends nothing more: the last status stands.
+    // A muted printer sends nothing more: the last status stands. The
+    // printer has dealt with the change (and sent nothing) before the call.
+    const uint64_t handled = server().modelEventsHandled();
     model().setMuted(true);
     model().setFlag(Flag::CoverOpen, false);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return server().modelEventsHandled() > handled; }));
     StatusRecord last;
     ASSERT_EQ(GetParsedStatusEx(port, &last.v2, 2), 1);
     EXPECT_EQ(last.v2.coverOpen, 1u);
@@ -89,7 +93,9 @@ TEST_F(NetworkPrinterTest, InBandStatusFailsOnABlockItCannotTake) {
     ParsedStatusV0 status{};
     ASSERT_EQ(GetParsedStatus(port, &status), 1);
     model().injectGarbage(Bytes{0x01, 0x80, 0, 0, 0, 0, 0});
-    std::this_thread::sleep_for(100ms);
+    // Sent after the greeting block.
+    const uint64_t greeting = printersim::dataPortStatusBlock(model().status()).size();
+    ASSERT_TRUE(eventually([&] { return server().dataBytesSent() >= greeting + 7; }));
     StatusRecord untouched(0x5A);
     EXPECT_EQ(GetParsedStatusEx(port, &untouched.v2, 2), 0);
     EXPECT_TRUE(untouched.allBytesAre(0x5A));
@@ -154,7 +160,7 @@ TEST_F(NetworkPrinterTest, StatusServiceModeDropsDataWaitingOnTheDataConnection)
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(eventually([&] { return server().dataConnected(); }));
     model().injectGarbage(bytesOf("stale reply"));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return server().dataBytesSent() >= 11; })); // nothing else came before
     uint32_t online = 7;
     ASSERT_EQ(GetOnlineStatus(port, &online), 1);
     EXPECT_EQ(online, 1u);

@@ -5,6 +5,7 @@
 #include <winsock2.h>
 
 #include "../kernel32/event.h"
+#include "option_record.h"
 
 #include <memory>
 
@@ -16,6 +17,8 @@ struct SocketState {
     // Fixed for the socket's life (fd becomes -1 only under the wait lock, at close).
     int fd;
     const bool stream;
+    // What the program set on it, for the test side (its own lock).
+    const OptionRecord options = newOptionRecord();
 
     // Guarded by waitLock(): the pollers of event objects read them.
     bool nonBlocking = false;

@@ -186,6 +186,8 @@ extern "C" int WSAAPI connect(SOCKET s, const sockaddr* name, int namelen) {
     }
     int error = 0;
     const int result = bsd::connectIpv4(state->fd, address, port, error);
+    if (state->stream && (result == 0 || error == WSAEWOULDBLOCK))
+        noteConnect(state->options, address, port);
     std::lock_guard<std::mutex> guard(waitLock());
     if (result == 0) {
         state->connected = true;
@@ -333,6 +335,26 @@ bool optionOf(int level, int optname, bsd::Option& option) {
     return false;
 }
 
+// The test side's record of an option set through setsockopt.
+void recordOption(testing::SocketOptionsSet& set, bsd::Option option, DWORD value) {
+    switch (option) {
+    case bsd::Option::NoDelay:
+        set.noDelay = value;
+        break;
+    case bsd::Option::SendBuffer:
+        set.sendBuffer = value;
+        break;
+    case bsd::Option::ReceiveBuffer:
+        set.receiveBuffer = value;
+        break;
+    case bsd::Option::KeepAlive:
+        set.keepAlive = value;
+        break;
+    default:
+        break; // address reuse and broadcast are no transport's choice worth checking
+    }
+}
+
 } // namespace
 
 extern "C" int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
@@ -348,6 +370,9 @@ extern "C" int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* o
         // Winsock takes milliseconds as a DWORD; 0 means no time-out.
         if (bsd::setTimeout(state->fd, optname == SO_RCVTIMEO, value, error) != 0)
             return failWith(error);
+        noteOption(state->options, [&](testing::SocketOptionsSet& set) {
+            (optname == SO_RCVTIMEO ? set.receiveTimeoutMs : set.sendTimeoutMs) = value;
+        });
         std::lock_guard<std::mutex> guard(waitLock());
         (optname == SO_RCVTIMEO ? state->receiveTimeoutMs : state->sendTimeoutMs) = value;
         return 0;
@@ -358,7 +383,10 @@ extern "C" int WSAAPI setsockopt(SOCKET s, int level, int optname, const char* o
     if (option == bsd::Option::NoDelay && !state->stream)
         return failWith(WSAENOPROTOOPT);
     const int native = value > static_cast<DWORD>(INT_MAX) ? INT_MAX : static_cast<int>(value);
-    return bsd::setOption(state->fd, option, native, error) == 0 ? 0 : failWith(error);
+    if (bsd::setOption(state->fd, option, native, error) != 0)
+        return failWith(error);
+    noteOption(state->options, [&](testing::SocketOptionsSet& set) { recordOption(set, option, value); });
+    return 0;
 }
 
 extern "C" int WSAAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
@@ -449,6 +477,10 @@ extern "C" int WSAAPI WSAIoctl(SOCKET s, DWORD dwIoControlCode, LPVOID lpvInBuff
             bsd::setOption(state->fd, bsd::Option::KeepAliveProbes, 10, error) != 0)
             return failWith(error);
     }
+    noteOption(state->options, [&](testing::SocketOptionsSet& set) {
+        set.keepAliveValues =
+            testing::SocketOptionsSet::KeepAliveValues{values.onoff, values.keepalivetime, values.keepaliveinterval};
+    });
     if (lpcbBytesReturned != nullptr)
         *lpcbBytesReturned = 0;
     return 0;

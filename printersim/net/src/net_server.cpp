@@ -205,6 +205,7 @@ void NetServer::readData() {
         const ssize_t n = ::recv(data_->fd.get(), buf, sizeof buf, 0);
         if (n > 0) {
             model_.feed(buf, static_cast<std::size_t>(n));
+            dataBytesReceived_ += static_cast<std::uint64_t>(n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -310,6 +311,7 @@ void NetServer::takeOutgoing() {
             closeData();
             break;
         }
+        ++modelEventsHandled_;
     }
 }
 
@@ -327,6 +329,8 @@ bool NetServer::flush(Peer& peer) {
             ::send(peer.fd.get(), peer.pendingOut.data(), peer.pendingOut.size(), MSG_NOSIGNAL);
         if (n > 0) {
             peer.pendingOut.erase(peer.pendingOut.begin(), peer.pendingOut.begin() + n);
+            if (data_ && &peer == &*data_)
+                dataBytesSent_ += static_cast<std::uint64_t>(n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))

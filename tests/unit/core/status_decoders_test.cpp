@@ -156,6 +156,35 @@ TEST(ScanAutomaticStatusBack, FindsTheGroupNearestTheEnd) {
     }
 }
 
+// Every bit of the four masks decides: a quiet group with one masked bit
+// flipped is no status back and changes nothing; with one bit outside the
+// masks set it still is one, and only its own flag (if any) is set.
+TEST(ScanAutomaticStatusBack, EveryMaskedBitDecidesAndNoOtherDoes) {
+    const uint8_t masks[4] = {0x93, 0x90, 0x90, 0x90};
+    const uint8_t quiet[4] = {0x10, 0x00, 0x00, 0x00};
+    for (int byte = 0; byte < 4; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            uint8_t group[4];
+            std::memcpy(group, quiet, sizeof group);
+            group[byte] = static_cast<uint8_t>(group[byte] ^ (1u << bit));
+            const bool masked = (masks[byte] & (1u << bit)) != 0;
+            ParsedStatus status = zeroStatus();
+            EXPECT_EQ(scanAutomaticStatusBack(4, group, status), masked ? 0 : 1) << "byte " << byte << " bit " << bit;
+            const bool offline = !masked && byte == 0 && bit == 3;
+            const bool coverOpen = !masked && byte == 0 && bit == 5;
+            const bool paperEmpty = !masked && byte == 2 && (bit == 2 || bit == 3);
+            EXPECT_EQ(status.offline, offline ? 1u : 0u) << "byte " << byte << " bit " << bit;
+            EXPECT_EQ(status.coverOpen, coverOpen ? 1u : 0u) << "byte " << byte << " bit " << bit;
+            EXPECT_EQ(status.receiptPaperEmpty, paperEmpty ? 1u : 0u) << "byte " << byte << " bit " << bit;
+        }
+    }
+    // Every bit outside the masks at once, with the one bit that must be set.
+    const uint8_t loud[4] = {0x7C, 0x6F, 0x6F, 0x6F};
+    ParsedStatus status = zeroStatus();
+    EXPECT_EQ(scanAutomaticStatusBack(4, loud, status), 1);
+    EXPECT_EQ(status.offline + status.coverOpen + status.receiptPaperEmpty, 3u);
+}
+
 TEST(ScanAutomaticStatusBack, NeverClearsAFlag) {
     ParsedStatus status = zeroStatus();
     status.offline = 1;

@@ -58,6 +58,13 @@ class NetServer {
     void setWrapIdentifier(std::optional<std::string> identifier); // throws when unusable
     // True while a host is connected to the data port.
     bool dataConnected() const { return dataConnected_; }
+    // Progress a test can wait on: bytes taken from hosts on the data port
+    // (and fed to the model), bytes sent to them there, over all connections;
+    // and the model's replies, status changes and drop requests dealt with
+    // (sent, or dropped as the mode and the model say).
+    std::uint64_t dataBytesReceived() const { return dataBytesReceived_; }
+    std::uint64_t dataBytesSent() const { return dataBytesSent_; }
+    std::uint64_t modelEventsHandled() const { return modelEventsHandled_; }
 
   private:
     struct Outgoing {
@@ -95,6 +102,9 @@ class NetServer {
     std::optional<Peer> data_;
     std::vector<Peer> statusPeers_;
     std::atomic<bool> dataConnected_{false};
+    std::atomic<std::uint64_t> dataBytesReceived_{0};
+    std::atomic<std::uint64_t> dataBytesSent_{0};
+    std::atomic<std::uint64_t> modelEventsHandled_{0};
 
     std::mutex mutex_; // guards the fields below
     std::deque<Outgoing> outgoing_;
