@@ -40,4 +40,6 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   fi
 ) 9>"$WINEPREFIX.lock"
 [ "${1:-}" = "--prepare" ] && exit 0
-exec wine "$@"
+# Bounded like every other Wine step: a program that hangs ends the run with a
+# failure instead of holding it.
+exec timeout "${WIRELANE_WINE_TIMEOUT:-60m}" wine "$@"
