@@ -99,10 +99,14 @@ TEST_F(SerialPrinterTest, PrinterGoingOfflineDuringTheBlockIsNotConfirmed) {
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     writeAll(port, "HALF\n");
     model().setFlag(printersim::Flag::CoverOpen, true);
+    const unsigned purgesBefore = line().purgeCount();
     StatusRecord end(0);
     EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 1u);
     EXPECT_EQ(end.v2.etbCounter, 0u);
+    // The off-line reply to the first status request ends it: one purge before
+    // the end command, one before that request, none for an end poll.
+    EXPECT_EQ(line().purgeCount() - purgesBefore, 2u);
 }
 
 TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
