@@ -2,7 +2,9 @@
 
 #include "kernel32/device_namespace.h"
 #include "kernel32/kernel_object.h"
+#include "kernel32/object_names.h"
 #include "kernel32/serial_device.h"
+#include "kernel32/shared_mutex_segment.h"
 #include "winspool/spooler.h"
 #include "ws2_32/bsd_sockets.h"
 #include "ws2_32/option_record.h"
@@ -37,6 +39,14 @@ std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::sha
 
 void removeSerialDevice(const std::u16string& name) {
     winsim::unplugDevice(name);
+}
+
+NamedMutexState namedMutexState(const std::u16string& name) {
+    winsim::ObjectName parsed;
+    DWORD error = ERROR_SUCCESS;
+    if (!winsim::parseObjectName(reinterpret_cast<LPCWSTR>(name.c_str()), parsed, error))
+        return {};
+    return winsim::SharedMutexSegment::inspect(parsed);
 }
 
 void resetMachine() {

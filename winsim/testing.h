@@ -94,6 +94,8 @@ class SerialLine {
     // Bytes in the host's input queue, not read yet.
     virtual std::size_t pendingInput() const = 0;
     virtual unsigned purgeCount() const = 0;
+    // GetCommModemStatus calls that reached the device.
+    virtual unsigned modemStatusReads() const = 0;
     virtual bool isOpen() const = 0;
 };
 
@@ -107,6 +109,20 @@ std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::sha
 // returns, the peer is called no more (its calls on other threads have
 // finished).
 void removeSerialDevice(const std::u16string& name);
+
+// A named mutex as every process of the user sees it, for failure messages.
+struct NamedMutexState {
+    bool exists = false; // its shared storage is there
+    // Processes with a handle open, and those that ended without closing theirs.
+    std::vector<unsigned long> holders;
+    std::vector<unsigned long> deadHolders;
+    // The owning thread (0: free); with ownerDied, the thread that ended
+    // owning it, so the next wait reports it abandoned.
+    unsigned long ownerThread = 0;
+    bool ownerDied = false;
+};
+// `name` as given to CreateMutexW, with its Global\ or Local\ prefix if any.
+NamedMutexState namedMutexState(const std::u16string& name);
 
 // Back to a machine without queues or devices; the socket options seen so far
 // are forgotten.

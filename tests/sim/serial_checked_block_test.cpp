@@ -37,7 +37,7 @@ BlockRun runBlock(WirelanePort port, const std::string& text) {
 
 TEST_F(SerialPrinterTest, ConfirmedBlock) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     const BlockRun run = runBlock(port, "CHECKED\n");
     EXPECT_TRUE(run.confirmed()) << run.describe();
     EXPECT_EQ(printedLines(), std::vector<std::string>{"CHECKED"});
@@ -46,7 +46,7 @@ TEST_F(SerialPrinterTest, ConfirmedBlock) {
 TEST_F(SerialPrinterTest, SlowPrinterIsConfirmedOnceItHasPrinted) {
     model().setLineTime(150ms);
     WirelanePort port = open(u"9600,n,8,1,n", 200);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     const BlockRun run = runBlock(port, "ONE\nTWO\nTHREE\nFOUR\nFIVE\n");
     EXPECT_TRUE(run.confirmed()) << run.describe();
     // Confirmed means printed: everything is out when the end returns.
@@ -58,7 +58,7 @@ TEST_F(SerialPrinterTest, BeginOnAnOfflinePrinterSendsNothingAfterTheStatus) {
     for (uint8_t n : {1, 2, 3, 4})
         peer.answer(n, n == 1 ? 0x1A : 0x12);
     WirelanePort port = open(u"9600,n,8,1,n,np");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     StatusRecord status(0);
     EXPECT_EQ(BeginCheckedBlockEx(port, &status.v2, 2), 1);
     EXPECT_EQ(status.v2.offline, 1u);
@@ -70,7 +70,7 @@ TEST_F(SerialPrinterTest, BeginOnAnOfflinePrinterSendsNothingAfterTheStatus) {
 TEST_F(SerialPrinterTest, BeginOnAPrinterThatDoesNotAnswerReportsOffline) {
     model().setMuted(true);
     WirelanePort port = open(u"9600,n,8,1,n", 100);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     StatusRecord status(0);
     EXPECT_EQ(BeginCheckedBlockEx(port, &status.v2, 2), 1);
     EXPECT_EQ(status.v2.offline, 1u);
@@ -78,7 +78,7 @@ TEST_F(SerialPrinterTest, BeginOnAPrinterThatDoesNotAnswerReportsOffline) {
 
 TEST_F(SerialPrinterTest, WrongResultBytesBreakTheProtocol) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     model().setResultOverride(2);
     StatusRecord begin(0);
     EXPECT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 0);
@@ -94,21 +94,25 @@ TEST_F(SerialPrinterTest, WrongResultBytesBreakTheProtocol) {
 
 TEST_F(SerialPrinterTest, PrinterGoingOfflineDuringTheBlockIsNotConfirmed) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     StatusRecord begin(0);
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     writeAll(port, "HALF\n");
     model().setFlag(printersim::Flag::CoverOpen, true);
+    const unsigned purgesBefore = line().purgeCount();
     StatusRecord end(0);
     EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 1u);
     EXPECT_EQ(end.v2.etbCounter, 0u);
+    // The off-line reply to the first status request ends it: one purge before
+    // the end command, one before that request, none for an end poll.
+    EXPECT_EQ(line().purgeCount() - purgesBefore, 2u);
 }
 
 TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
     model().setIgnoredPolls(3);
     WirelanePort port = open(u"9600,n,8,1,n", 100);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     const BlockRun run = runBlock(port, "PATIENT\n");
     EXPECT_TRUE(run.confirmed()) << run.describe();
 }
@@ -116,7 +120,7 @@ TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
 // The polling limit takes at least half a minute per block: its own ctest entry.
 TEST_F(SerialPrinterTest, PollingLimitEndsABlockThePrinterNeverAnswers) {
     WirelanePort port = open(u"9600,n,8,1,n", 100);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     model().setIgnoredPolls(1000000);
     StatusRecord begin(0);
     EXPECT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);

@@ -27,7 +27,7 @@ TEST_F(SerialPrinterTest, AcceptedSettingsReachTheLine) {
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(narrow(c.settings));
         WirelanePort port = open(c.settings, 250);
-        ASSERT_NE(port, nullptr) << "last error " << GetLastError();
+        ASSERT_NE(port, nullptr) << openFailure();
         ASSERT_TRUE(line().isOpen());
         const DCB dcb = line().lineSettings();
         EXPECT_EQ(dcb.BaudRate, c.baudRate);
@@ -74,7 +74,7 @@ TEST_F(SerialPrinterTest, RefusedSettingsOpenNoDevice) {
 
 TEST_F(SerialPrinterTest, DeviceFailuresFailTheOpen) {
     // Absent.
-    EXPECT_EQ(openNamed(u"COM250", u"9600,n,8,1,n"), nullptr);
+    EXPECT_EQ(openNamed(deviceName() + u"0", u"9600,n,8,1,n"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     // The lower-case prefix is chosen as serial but kept in the device path.
     EXPECT_EQ(openNamed(u"serial:kelo_nonspooled_" + deviceName(), u"9600,n,8,1,n"), nullptr);
@@ -93,7 +93,7 @@ TEST_F(SerialPrinterTest, DeviceFailuresFailTheOpen) {
     // The named form opens the device named after "SERIAL:".
     const std::u16string named = u"KELO_NONSPOOLED_" + deviceName();
     auto namedLine = winsim::testing::addSerialDevice(named, nullptr);
-    EXPECT_NE(openNamed(u"SERIAL:" + named, u"9600,n,8,1,n"), nullptr);
+    EXPECT_NE(openNamed(u"SERIAL:" + named, u"9600,n,8,1,n"), nullptr) << openFailure();
     EXPECT_TRUE(namedLine->isOpen());
     closeAll();
     winsim::testing::removeSerialDevice(named);
@@ -101,7 +101,7 @@ TEST_F(SerialPrinterTest, DeviceFailuresFailTheOpen) {
 
 TEST_F(SerialPrinterTest, OneNameFormHoldsThePortAgainstTheOthers) {
     WirelanePort first = open(u"9600,n,8,1,n");
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, nullptr) << openFailure();
     std::u16string lower = deviceName();
     for (char16_t& c : lower)
         c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;

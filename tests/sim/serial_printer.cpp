@@ -1,6 +1,8 @@
 #include "serial_printer.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 void ScriptedSerialPeer::received(const std::uint8_t* data, std::size_t size) {
     Bytes replies;
@@ -44,12 +46,31 @@ Bytes ScriptedSerialPeer::statusRequests() const {
     return requests;
 }
 
+void SerialExchangePeer::received(const std::uint8_t* data, std::size_t size) {
+    const exchange::Reaction reaction = script_.received(data, size);
+    auto line = line_.lock();
+    if (!line)
+        return;
+    if (!reaction.reply.empty())
+        line->send(reaction.reply.data(), reaction.reply.size());
+    for (exchange::Fault fault : reaction.faults) {
+        if (fault == exchange::Fault::LinkFails)
+            line->failCalls(ERROR_GEN_FAILURE);
+        else if (fault == exchange::Fault::OutputStalls)
+            line->holdOutput(true);
+    }
+    if (reaction.offScript)
+        line->failCalls(ERROR_GEN_FAILURE);
+}
+
 std::u16string SerialPrinterTest::deviceName() {
+    // Port locks are machine-wide: the process id keeps this entry's port
+    // apart from the same entry's in another build tree or clone running at
+    // the same time.
     const char* name = std::getenv("WIRELANE_SIM_COM");
-    std::u16string device;
-    for (const char* c = name != nullptr ? name : "COM41"; *c != 0; ++c)
-        device += static_cast<char16_t>(*c);
-    return device;
+    const std::string device =
+        std::string(name != nullptr ? name : "COM41") + "-" + std::to_string(GetCurrentProcessId());
+    return std::u16string(device.begin(), device.end());
 }
 
 void SerialPrinterTest::SetUp() {
@@ -68,6 +89,14 @@ ScriptedSerialPeer& SerialPrinterTest::useScriptedPeer() {
     return *scripted_;
 }
 
+SerialExchangePeer& SerialPrinterTest::useExchangePeer(std::vector<exchange::Step> steps) {
+    link_.reset();
+    exchangePeer_ = std::make_shared<SerialExchangePeer>(std::move(steps));
+    scriptedLine_ = winsim::testing::addSerialDevice(deviceName(), exchangePeer_);
+    exchangePeer_->attach(scriptedLine_);
+    return *exchangePeer_;
+}
+
 void SerialPrinterTest::TearDown() {
     ports_.closeAll();
     link_.reset();
@@ -81,10 +110,54 @@ void SerialPrinterTest::TearDown() {
 }
 
 WirelanePort SerialPrinterTest::open(const std::u16string& settings, uint32_t timeoutMs) {
-    return ports_.open(deviceName(), settings, timeoutMs);
+    return openNamed(deviceName(), settings, timeoutMs);
 }
 
 WirelanePort SerialPrinterTest::openNamed(const std::u16string& name, const std::u16string& settings,
                                           uint32_t timeoutMs) {
-    return ports_.open(name, settings, timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    WirelanePort port = ports_.open(name, settings, timeoutMs);
+    const DWORD error = GetLastError();
+    if (port == nullptr) {
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        openFailure_ = describeOpenFailure(name, error, took);
+    }
+    SetLastError(error);
+    return port;
+}
+
+std::string SerialPrinterTest::describeOpenFailure(const std::u16string& name, DWORD error,
+                                                   std::chrono::milliseconds took) const {
+    std::string text = "OpenPortW(" + narrow(name) + ") failed after " + std::to_string(took.count()) +
+                       " ms with error " + std::to_string(error);
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+        text += " (the port lock was held, or abandoned by a thread that ended owning it)";
+        break;
+    case ERROR_ACCESS_DENIED:
+        text += " (the device is open on another handle)";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+        text += " (no such device)";
+        break;
+    default:
+        break;
+    }
+    // The lock is named after the whole name, or the part after the prefix.
+    const std::u16string prefix = u"SERIAL:KELO_NONSPOOLED_";
+    std::u16string upper;
+    for (char16_t c : name)
+        upper += c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    const bool prefixed = upper.compare(0, prefix.size(), prefix) == 0;
+    text += "; " + describePortLock(prefixed ? name.substr(prefix.size()) : name);
+    const winsim::testing::SerialLine* device = link_ ? &link_->line() : scriptedLine_ ? scriptedLine_.get() : nullptr;
+    text += "; device " + narrow(deviceName()) + ": ";
+    if (device == nullptr)
+        text += "not plugged in";
+    else
+        text += device->isOpen() ? "open on another handle" : "plugged in, not open";
+    text += "; handles open in this process: " + std::to_string(winsim::testing::openHandleCount()) + ", " +
+            std::to_string(handlesBefore_) + " at the start of the test";
+    return text;
 }

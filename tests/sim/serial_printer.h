@@ -3,6 +3,7 @@
 // byte-exact exchanges or replies no printer would give.
 #pragma once
 
+#include "exchange_script.h"
 #include "sim_support.h"
 
 #include "printersim/winsim_serial_link.h"
@@ -32,6 +33,23 @@ class ScriptedSerialPeer : public winsim::testing::SerialPeer {
     Bytes received_;
 };
 
+// Follows an exchange script: answers each step as the script says, makes the
+// line fail or hold the host's output where a step injects that, and makes
+// every call fail once the host leaves the script, so that a host polling on
+// regardless ends at once. Each of the host's writes is one delivery.
+class SerialExchangePeer : public winsim::testing::SerialPeer {
+  public:
+    explicit SerialExchangePeer(std::vector<exchange::Step> steps)
+        : script_(std::move(steps), exchange::Framing::StepPerDelivery) {}
+    void received(const std::uint8_t* data, std::size_t size) override;
+    void attach(std::shared_ptr<winsim::testing::SerialLine> line) { line_ = std::move(line); }
+    const exchange::ExchangeScript& script() const { return script_; }
+
+  private:
+    exchange::ExchangeScript script_;
+    std::weak_ptr<winsim::testing::SerialLine> line_;
+};
+
 class SerialPrinterTest : public testing::Test {
   protected:
     void SetUp() override;
@@ -46,21 +64,31 @@ class SerialPrinterTest : public testing::Test {
 
     // Puts a scripted peer on the device in place of the printer.
     ScriptedSerialPeer& useScriptedPeer();
+    // Puts a peer following `steps` on the device in place of the printer.
+    SerialExchangePeer& useExchangePeer(std::vector<exchange::Step> steps);
     winsim::testing::SerialLine& scriptedLine() { return *scriptedLine_; }
 
     WirelanePort open(const std::u16string& settings, uint32_t timeoutMs = 300);
     WirelanePort openNamed(const std::u16string& name, const std::u16string& settings, uint32_t timeoutMs = 300);
+    // Why the last open that failed failed: its error, the port lock's and
+    // the device's state at that moment.
+    const std::string& openFailure() const { return openFailure_; }
     void close(WirelanePort port) { ports_.close(port); }
     void closeAll() { ports_.closeAll(); }
 
     std::vector<std::string> printedLines() const { return ::printedLines(*model_); }
-    bool printed(const std::string& line) const { return printedEventually(*model_, line); }
+    // Waits for the printer to print `line`; the bound only stops a test that hangs.
+    bool printed(const std::string& line) const { return printedEventually(*model_, line, 60s); }
 
   private:
+    std::string describeOpenFailure(const std::u16string& name, DWORD error, std::chrono::milliseconds took) const;
+
     std::unique_ptr<printersim::PrinterModel> model_;
     std::unique_ptr<printersim::WinsimSerialLink> link_;
     std::shared_ptr<ScriptedSerialPeer> scripted_;
+    std::shared_ptr<SerialExchangePeer> exchangePeer_;
     std::shared_ptr<winsim::testing::SerialLine> scriptedLine_;
     OpenPorts ports_;
     size_t handlesBefore_ = 0;
+    std::string openFailure_;
 };

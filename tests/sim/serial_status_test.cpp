@@ -34,7 +34,7 @@ TEST_F(SerialPrinterTest, StatusSequence) {
         for (uint8_t n = 1; n <= 4; ++n)
             peer.answer(n, c.replies[n - 1]);
         WirelanePort port = open(u"9600,n,8,1,n", 100);
-        ASSERT_NE(port, nullptr);
+        ASSERT_NE(port, nullptr) << openFailure();
         StatusRecord status;
         EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), c.result);
         EXPECT_EQ(peer.statusRequests(), c.requests) << hex(peer.bytes());
@@ -58,7 +58,7 @@ struct PrinterCase {
 
 TEST_F(SerialPrinterTest, StatusOfThePrinter) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     StatusRecord status;
     ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
     EXPECT_EQ(status.v2.offline, 0u);
@@ -81,7 +81,7 @@ TEST_F(SerialPrinterTest, StatusOfThePrinter) {
 
 TEST_F(SerialPrinterTest, AFailedPurgeReportsThePrinterOffline) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     line().failCalls(ERROR_GEN_FAILURE);
     StatusRecord status;
     EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);

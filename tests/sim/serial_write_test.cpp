@@ -2,6 +2,7 @@
 // serial line.
 #include "serial_printer.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 TEST_F(SerialPrinterTest, PreambleGoesFirstAndIsNeverPrinted) {
     ScriptedSerialPeer& peer = useScriptedPeer();
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     writeAll(port, "AB");
     const Bytes sent = peer.bytes();
     ASSERT_GE(sent.size(), 2u + 8u) << hex(sent);
@@ -19,7 +20,7 @@ TEST_F(SerialPrinterTest, PreambleGoesFirstAndIsNeverPrinted) {
 
 TEST_F(SerialPrinterTest, PrinterConsumesThePreamble) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     writeAll(port, "HELLO\n");
     ASSERT_TRUE(printed("HELLO"));
     EXPECT_EQ(printedLines(), std::vector<std::string>{"HELLO"});
@@ -28,14 +29,14 @@ TEST_F(SerialPrinterTest, PrinterConsumesThePreamble) {
 TEST_F(SerialPrinterTest, NoPreambleFlagSendsOnlyTheCallersBytes) {
     ScriptedSerialPeer& peer = useScriptedPeer();
     WirelanePort port = open(u"9600,n,8,1,n,np");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     writeAll(port, "AB");
     EXPECT_EQ(peer.bytes(), bytesOf("AB"));
 }
 
 TEST_F(SerialPrinterTest, APreambleHeldBackReportsNothingWrittenAndDataFollowsLater) {
     WirelanePort port = open(u"9600,n,8,1,n", 100);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     line().holdOutput(true);
     uint32_t written = 99;
     EXPECT_EQ(WritePort(port, "LATER\n", 6, &written), 1);
@@ -49,7 +50,7 @@ TEST_F(SerialPrinterTest, APreambleHeldBackReportsNothingWrittenAndDataFollowsLa
 TEST_F(SerialPrinterTest, OneWriteTakesAtMost200Bytes) {
     ScriptedSerialPeer& peer = useScriptedPeer();
     WirelanePort port = open(u"9600,n,8,1,n,np");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     const std::string data(1000, 'x');
     uint32_t written = 0;
     ASSERT_EQ(WritePort(port, data.data(), 1000, &written), 1);
@@ -77,7 +78,7 @@ TEST_F(SerialPrinterTest, FlowControlLineGatesWrites) {
         scriptedLine().setCts(c.cts);
         scriptedLine().setDsr(c.dsr);
         WirelanePort port = open(c.settings, 100);
-        ASSERT_NE(port, nullptr);
+        ASSERT_NE(port, nullptr) << openFailure();
         const size_t before = peer.bytes().size();
         uint32_t written = 99;
         ASSERT_EQ(WritePort(port, "abc", 3, &written), 1);
@@ -90,16 +91,22 @@ TEST_F(SerialPrinterTest, FlowControlLineGatesWrites) {
 TEST_F(SerialPrinterTest, FlowControlLineThatComesOnLetsTheWriteGo) {
     ScriptedSerialPeer& peer = useScriptedPeer();
     WirelanePort port = open(u"9600,n,8,1,c,np", 5000);
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
+    const unsigned readsBefore = scriptedLine().modemStatusReads();
+    std::atomic<bool> returned{false};
     std::thread raiser([&] {
-        std::this_thread::sleep_for(50ms);
+        // CTS comes on once the write has found it off twice.
+        eventually([&] { return returned || scriptedLine().modemStatusReads() >= readsBefore + 2; }, 60s);
         scriptedLine().setCts(true);
     });
     uint32_t written = 0;
     EXPECT_EQ(WritePort(port, "abc", 3, &written), 1);
+    returned = true;
     raiser.join();
     EXPECT_EQ(written, 3u);
     EXPECT_EQ(peer.bytes(), bytesOf("abc"));
+    // Off twice, then on: the write waited for the line and went once it came.
+    EXPECT_GE(scriptedLine().modemStatusReads(), readsBefore + 3);
 }
 
 struct OnlineCase {
@@ -120,7 +127,7 @@ TEST_F(SerialPrinterTest, OnlineFollowsTheFlowControlLetter) {
         line().setCts(c.cts);
         line().setDsr(c.dsr);
         WirelanePort port = open(c.settings);
-        ASSERT_NE(port, nullptr);
+        ASSERT_NE(port, nullptr) << openFailure();
         uint32_t online = 7;
         ASSERT_EQ(GetOnlineStatus(port, &online), 1);
         EXPECT_EQ(online, c.online);
@@ -130,7 +137,7 @@ TEST_F(SerialPrinterTest, OnlineFollowsTheFlowControlLetter) {
 
 TEST_F(SerialPrinterTest, ResetPulsesDtrAndThePrinterResets) {
     WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     EXPECT_EQ(link().resetCount(), 0u);
     EXPECT_EQ(ResetDevice(port), 1);
     EXPECT_EQ(link().resetCount(), 1u);
@@ -139,7 +146,7 @@ TEST_F(SerialPrinterTest, ResetPulsesDtrAndThePrinterResets) {
 
 TEST_F(SerialPrinterTest, FailingDeviceCallsFailTheOperations) {
     WirelanePort port = open(u"9600,n,8,1,c,np");
-    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port, nullptr) << openFailure();
     line().failCalls(ERROR_GEN_FAILURE);
     uint32_t count = 0;
     uint8_t buffer[4];

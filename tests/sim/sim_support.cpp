@@ -1,8 +1,14 @@
 #include "sim_support.h"
 
+#include <winsim/testing.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 std::string hex(const Bytes& bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -28,6 +34,72 @@ std::string nextLoopbackAddress(const char* defaultBlock) {
     static int counter = 0;
     const char* block = std::getenv("WIRELANE_SIM_NET");
     return std::string(block != nullptr ? block : defaultBlock) + "." + std::to_string(++counter % 250 + 1);
+}
+
+namespace {
+
+std::string readProcFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// "1234 (./serial_transport_tests --gtest_filter=... in /some/build)", or
+// "1234 (gone)".
+std::string describeProcess(unsigned long pid) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::string command = readProcFile(dir + "/cmdline");
+    if (command.empty())
+        return std::to_string(pid) + " (gone)";
+    for (char& c : command)
+        c = c == 0 ? ' ' : c;
+    while (!command.empty() && command.back() == ' ')
+        command.pop_back();
+    char cwd[4096] = {};
+    const ssize_t length = readlink((dir + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    return std::to_string(pid) + " (" + command + (length > 0 ? " in " + std::string(cwd, length) : "") + ")";
+}
+
+// The process of a thread id, 0 when the thread is gone.
+unsigned long processOfThread(unsigned long tid) {
+    std::istringstream status(readProcFile("/proc/" + std::to_string(tid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Tgid:", 0) == 0)
+            return std::stoul(line.substr(5));
+    return 0;
+}
+
+} // namespace
+
+std::string describePortLock(const std::u16string& lockNamePart) {
+    std::u16string name = u"Global\\KeloVantrix.Wirelane.dll.";
+    for (char16_t c : lockNamePart)
+        name += c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    const winsim::testing::NamedMutexState state = winsim::testing::namedMutexState(name);
+    std::string text = "port lock " + narrow(name) + ": ";
+    if (!state.exists)
+        return text + "no process has it";
+    if (state.ownerThread == 0) {
+        text += "free";
+    } else {
+        const unsigned long owner = processOfThread(state.ownerThread);
+        text += std::string(state.ownerDied ? "abandoned by thread " : "owned by thread ") +
+                std::to_string(state.ownerThread) + " of process " +
+                (owner == 0 ? std::string("(gone)") : describeProcess(owner));
+        if (owner == static_cast<unsigned long>(getpid()))
+            text += " - this process";
+    }
+    text += "; handles open in processes:";
+    for (unsigned long pid : state.holders)
+        text += " " + describeProcess(pid) + (pid == static_cast<unsigned long>(getpid()) ? " - this process" : "");
+    if (!state.deadHolders.empty()) {
+        text += "; left behind by processes that ended without closing it:";
+        for (unsigned long pid : state.deadHolders)
+            text += " " + std::to_string(pid);
+    }
+    return text;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -81,13 +153,16 @@ std::vector<std::string> printedLines(const printersim::PrinterModel& model) {
     return lines;
 }
 
-bool printedEventually(const printersim::PrinterModel& model, const std::string& line) {
-    return eventually([&] {
-        for (const auto& l : printedLines(model))
-            if (l == line)
-                return true;
-        return false;
-    });
+bool printedEventually(const printersim::PrinterModel& model, const std::string& line,
+                       std::chrono::milliseconds limit) {
+    return eventually(
+        [&] {
+            for (const auto& l : printedLines(model))
+                if (l == line)
+                    return true;
+            return false;
+        },
+        limit);
 }
 
 StatusRecord::StatusRecord(uint8_t fill) { std::memset(&v2, fill, sizeof v2); }

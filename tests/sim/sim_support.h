@@ -27,6 +27,12 @@ std::string narrow(const std::u16string& text);
 // run side by side on a printer's fixed ports.
 std::string nextLoopbackAddress(const char* defaultBlock);
 
+// The state of the cross-process lock the library takes for a port
+// (`lockNamePart` as the lock is named: the whole port name or the part after
+// its prefix): who holds a handle to it, which thread owns it, and the
+// processes involved, for the message of an open that failed.
+std::string describePortLock(const std::u16string& lockNamePart);
+
 // Waits up to `limit` for the condition.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms);
 
@@ -47,7 +53,8 @@ void writeAll(WirelanePort port, const std::string& text);
 
 // Lines the printer printed so far, and whether it printed `line` within a while.
 std::vector<std::string> printedLines(const printersim::PrinterModel& model);
-bool printedEventually(const printersim::PrinterModel& model, const std::string& line);
+bool printedEventually(const printersim::PrinterModel& model, const std::string& line,
+                       std::chrono::milliseconds limit = 5000ms);
 
 // The record of a status call, filled with `fill` before the call.
 struct StatusRecord {

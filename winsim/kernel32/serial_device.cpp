@@ -235,6 +235,7 @@ DWORD SerialDevice::modemStatus(std::uint64_t openNumber, DWORD& status) {
     Lock lock(mutex_);
     if (DWORD error = callError(openNumber))
         return error;
+    ++modemStatusReads_;
     status = (cts_ ? MS_CTS_ON : 0u) | (dsr_ ? MS_DSR_ON : 0u) | (ring_ ? MS_RING_ON : 0u) | (rlsd_ ? MS_RLSD_ON : 0u);
     return ERROR_SUCCESS;
 }
@@ -398,6 +399,11 @@ std::size_t SerialDevice::pendingInput() const {
 unsigned SerialDevice::purgeCount() const {
     Lock lock(mutex_);
     return purges_;
+}
+
+unsigned SerialDevice::modemStatusReads() const {
+    Lock lock(mutex_);
+    return modemStatusReads_;
 }
 
 bool SerialDevice::isOpen() const {

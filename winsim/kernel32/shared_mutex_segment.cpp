@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace winsim {
 
@@ -77,13 +78,58 @@ void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-} // namespace
-
-std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const ObjectName& name, bool& existed,
-                                                                     DWORD& error) {
+std::string segmentPath(const ObjectName& name) {
     char path[96];
     std::snprintf(path, sizeof path, "/winsim-%u-%c-%016llx", static_cast<unsigned>(getuid()), name.global ? 'G' : 'L',
                   static_cast<unsigned long long>(fnv1a(name.name)));
+    return path;
+}
+
+// The lock word of a robust mutex: the owner's thread id and the kernel's
+// mark for an owner that died holding it.
+constexpr unsigned kFutexTidMask = 0x3fffffff;
+constexpr unsigned kFutexOwnerDied = 0x40000000;
+
+} // namespace
+
+testing::NamedMutexState SharedMutexSegment::inspect(const ObjectName& name) {
+    testing::NamedMutexState state;
+    const std::string path = segmentPath(name);
+    RegistryLock registry;
+    if (!registry.held())
+        return state;
+    const int fd = shm_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return state;
+    struct stat info {};
+    void* memory = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) >= sizeof(Layout))
+        memory = mmap(nullptr, sizeof(Layout), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (memory == MAP_FAILED)
+        return state;
+    const auto* layout = static_cast<const Layout*>(memory);
+    if (layout->magic == kMagic && layout->nameLength == name.name.size() &&
+        std::memcmp(layout->name, name.name.data(), name.name.size() * sizeof(char16_t)) == 0) {
+        state.exists = true;
+        for (int32_t holder : layout->holders) {
+            if (holder != 0)
+                (processAlive(holder) ? state.holders : state.deadHolders)
+                    .push_back(static_cast<unsigned long>(holder));
+        }
+        const auto word = static_cast<unsigned>(layout->mutex.__data.__lock);
+        state.ownerDied = (word & kFutexOwnerDied) != 0;
+        state.ownerThread =
+            (word & kFutexTidMask) != 0 ? word & kFutexTidMask : (state.ownerDied ? layout->mutex.__data.__owner : 0);
+    }
+    munmap(memory, sizeof(Layout));
+    return state;
+}
+
+std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const ObjectName& name, bool& existed,
+                                                                     DWORD& error) {
+    const std::string segment = segmentPath(name);
+    const char* path = segment.c_str();
     RegistryLock registry;
     if (!registry.held()) {
         error = ERROR_ACCESS_DENIED;

@@ -3,6 +3,7 @@
 // thread that ends leaves it "owner died", which waits report as abandoned.
 #pragma once
 
+#include "../testing.h"
 #include "object_names.h"
 
 #include <pthread.h>
@@ -15,6 +16,8 @@ class SharedMutexSegment {
   public:
     // Opens the segment of the name, creating it when it does not exist.
     static std::shared_ptr<SharedMutexSegment> openOrCreate(const ObjectName& name, bool& existed, DWORD& error);
+    // What the segment of the name holds, read without taking part in it.
+    static testing::NamedMutexState inspect(const ObjectName& name);
     ~SharedMutexSegment();
     SharedMutexSegment(const SharedMutexSegment&) = delete;
     SharedMutexSegment& operator=(const SharedMutexSegment&) = delete;

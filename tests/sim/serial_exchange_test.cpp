@@ -1,0 +1,216 @@
+// What goes over the serial line, byte for byte, in the status query and the
+// checked blocks, for each answer the printer can give. The far end follows a
+// script and ends the exchange as soon as the library sends anything else, so
+// a library that polls on where it should stop fails here at once.
+#include "serial_printer.h"
+
+#include <initializer_list>
+#include <ostream>
+
+namespace {
+
+using exchange::Bytes;
+using exchange::Fault;
+using exchange::Step;
+
+// The printer's completion commands.
+const Bytes kFirstBegin = {0x1B, 0x1D, 0x03, 0x04, 0x00, 0x00};
+const Bytes kSecondBegin = {0x1B, 0x1D, 0x03, 0x02, 0x00, 0x00};
+const Bytes kBeginPoll = {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00};
+const Bytes kEndCommand = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01};
+const Bytes kEndPoll = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01};
+const Bytes kFinalCommand = {0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00};
+
+// Real-time status replies: printer status (bit 3: off line), off-line cause
+// (bit 2: cover open), error status (bit 5: unrecoverable), paper sensor
+// (bits 5 and 6: paper end).
+constexpr uint8_t kOnLine = 0x12;
+constexpr uint8_t kOffLine = 0x1A;
+constexpr uint8_t kCoverClosed = 0x12;
+constexpr uint8_t kCoverOpen = 0x16;
+constexpr uint8_t kNoError = 0x12;
+constexpr uint8_t kUnrecoverable = 0x32;
+constexpr uint8_t kPaperPresent = 0x12;
+constexpr uint8_t kPaperEnd = 0x72;
+
+const Bytes kNoAnswer;
+
+Bytes beginAnswer(uint8_t result) { return {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00, result, 0x00}; }
+// A begin answer that stops one byte short.
+Bytes shortBeginAnswer() {
+    Bytes answer = beginAnswer(0);
+    answer.pop_back();
+    return answer;
+}
+Bytes endAnswer(uint8_t result, uint8_t third = 0x00) { return {0x1B, 0x1D, 0x03, third, 0x01, 0x01, result, 0x00}; }
+
+Step firstBegin() { return {"first begin command", kFirstBegin, kNoAnswer, Fault::None}; }
+Step ask(uint8_t n, Bytes reply) {
+    return {"DLE EOT " + std::to_string(n), {0x10, 0x04, n}, std::move(reply), Fault::None};
+}
+Step secondBegin(Fault fault = Fault::None) { return {"second begin command", kSecondBegin, kNoAnswer, fault}; }
+Step beginPoll(Bytes reply, Fault fault = Fault::None) { return {"begin poll", kBeginPoll, std::move(reply), fault}; }
+Step finalCommand() { return {"final command", kFinalCommand, kNoAnswer, Fault::None}; }
+Step endCommand(Bytes reply, Fault fault = Fault::None) {
+    return {"end command", kEndCommand, std::move(reply), fault};
+}
+// The first begin command and DLE EOT 1 in one write.
+Step statusRequest(Bytes reply) {
+    Bytes nine = kFirstBegin;
+    nine.insert(nine.end(), {0x10, 0x04, 0x01});
+    return {"first begin command + DLE EOT 1", nine, std::move(reply), Fault::None};
+}
+Step endPoll(Bytes reply) { return {"end poll", kEndPoll, std::move(reply), Fault::None}; }
+Step confirmation() { return {"confirmation (first begin command)", kFirstBegin, kNoAnswer, Fault::None}; }
+
+std::vector<Step> steps(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The status query of a printer that is on line, at the start of every begin.
+std::vector<Step> onLineQuery() { return {firstBegin(), ask(3, {kNoError}), ask(1, {kOnLine})}; }
+// The query of a printer off line, with its cause and paper sensor.
+std::vector<Step> offLineQuery(uint8_t cause, uint8_t paper) {
+    return {firstBegin(), ask(3, {kNoError}), ask(1, {kOffLine}), ask(2, {cause}), ask(4, {paper})};
+}
+
+enum class Call { Status, Begin, End };
+
+struct Outcome {
+    int result;
+    // The record when the call succeeded.
+    uint32_t offline = 0, coverOpen = 0, paperEmpty = 0, etbCounter = 0;
+};
+
+struct ExchangeCase {
+    const char* name;
+    Call call;
+    std::vector<Step> steps;
+    Outcome expected;
+};
+
+void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
+
+const Outcome kFailed{0};
+const Outcome kOnLineOutcome{1};
+const Outcome kOffLineOutcome{1, 1};
+const Outcome kConfirmed{1, 0, 0, 0, 1};
+
+const ExchangeCase kCases[] = {
+    // The status query.
+    {"status_on_line", Call::Status, onLineQuery(), kOnLineOutcome},
+    {"status_cover_open", Call::Status, offLineQuery(kCoverOpen, kPaperPresent), {1, 1, 1, 0}},
+    {"status_paper_end", Call::Status, offLineQuery(kCoverClosed, kPaperEnd), {1, 1, 0, 1}},
+    {"status_unrecoverable_error", Call::Status, {firstBegin(), ask(3, {kUnrecoverable})}, kOffLineOutcome},
+    {"status_no_answer", Call::Status, {firstBegin(), ask(3, kNoAnswer)}, kFailed},
+
+    // Begin: the status query, then the second begin command and the begin
+    // poll until the printer answers, then the final command.
+    {"begin_answered_at_once", Call::Begin,
+     steps({onLineQuery(), {secondBegin(), beginPoll(beginAnswer(0)), finalCommand()}}), kOnLineOutcome},
+    {"begin_off_line", Call::Begin, offLineQuery(kCoverClosed, kPaperPresent), kOffLineOutcome},
+    {"begin_cover_open", Call::Begin, offLineQuery(kCoverOpen, kPaperPresent), {1, 1, 1, 0}},
+    {"begin_paper_end", Call::Begin, offLineQuery(kCoverClosed, kPaperEnd), {1, 1, 0, 1}},
+    {"begin_status_not_answered", Call::Begin, {firstBegin(), ask(3, kNoAnswer)}, kOffLineOutcome},
+    {"begin_wrong_result_byte", Call::Begin, steps({onLineQuery(), {secondBegin(), beginPoll(beginAnswer(2))}}),
+     kFailed},
+    {"begin_answered_after_two_silent_polls", Call::Begin,
+     steps({onLineQuery(),
+            {secondBegin(), beginPoll(kNoAnswer), beginPoll(kNoAnswer), beginPoll(beginAnswer(0)), finalCommand()}}),
+     kOnLineOutcome},
+    {"begin_short_answer_polled_again", Call::Begin,
+     steps({onLineQuery(), {secondBegin(), beginPoll(shortBeginAnswer()), beginPoll(beginAnswer(0)), finalCommand()}}),
+     kOnLineOutcome},
+    {"begin_end_answer_is_no_answer", Call::Begin,
+     steps({onLineQuery(), {secondBegin(), beginPoll(endAnswer(1)), beginPoll(beginAnswer(0)), finalCommand()}}),
+     kOnLineOutcome},
+    {"begin_link_fails_after_second_begin", Call::Begin, steps({onLineQuery(), {secondBegin(Fault::LinkFails)}}),
+     kOffLineOutcome},
+    {"begin_poll_cannot_go_out", Call::Begin, steps({onLineQuery(), {secondBegin(Fault::OutputStalls)}}),
+     kOffLineOutcome},
+    {"begin_final_command_cannot_go_out", Call::Begin,
+     steps({onLineQuery(), {secondBegin(), beginPoll(beginAnswer(0), Fault::OutputStalls)}}), kOffLineOutcome},
+
+    // End: the end command, then the status request and the end poll until
+    // the printer confirms (answered with the first begin command) or goes
+    // off line.
+    {"end_confirmed_at_once", Call::End, {endCommand(endAnswer(1)), confirmation()}, kConfirmed},
+    {"end_answer_third_byte_not_examined", Call::End, {endCommand(endAnswer(1, 0x07)), confirmation()}, kConfirmed},
+    {"end_off_line_at_once", Call::End, {endCommand({kOffLine})}, kOffLineOutcome},
+    {"end_off_line_at_status_request", Call::End, {endCommand(kNoAnswer), statusRequest({kOffLine})}, kOffLineOutcome},
+    {"end_off_line_at_end_poll",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll({kOffLine})},
+     kOffLineOutcome},
+    {"end_off_line_at_second_status_request",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll(kNoAnswer), statusRequest({kOffLine})},
+     kOffLineOutcome},
+    {"end_confirmed_by_end_poll",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll(endAnswer(1)), confirmation()},
+     kConfirmed},
+    {"end_confirmed_after_two_silent_polls",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll(kNoAnswer), statusRequest({kOnLine}), endPoll(kNoAnswer),
+      statusRequest({kOnLine}), endPoll(endAnswer(1)), confirmation()},
+     kConfirmed},
+    {"end_late_answer_to_status_request",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest(endAnswer(1)), confirmation()},
+     kConfirmed},
+    {"end_begin_answer_is_no_answer",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll(beginAnswer(0)), statusRequest({kOnLine}),
+      endPoll(endAnswer(1)), confirmation()},
+     kConfirmed},
+    {"end_wrong_result_byte", Call::End, {endCommand(endAnswer(2))}, kFailed},
+    {"end_wrong_result_byte_at_end_poll",
+     Call::End,
+     {endCommand(kNoAnswer), statusRequest({kOnLine}), endPoll(endAnswer(2))},
+     kFailed},
+    {"end_short_answer", Call::End, {endCommand({0x1B, 0x1D, 0x03})}, kFailed},
+    {"end_confirmation_cannot_go_out", Call::End, {endCommand(endAnswer(1), Fault::OutputStalls)}, kOffLineOutcome},
+    {"end_status_request_cannot_go_out", Call::End, {endCommand(kNoAnswer, Fault::OutputStalls)}, kOffLineOutcome},
+    {"end_link_fails_after_end_command", Call::End, {endCommand(kNoAnswer, Fault::LinkFails)}, kOffLineOutcome},
+};
+
+class SerialExchangeTest : public SerialPrinterTest, public testing::WithParamInterface<ExchangeCase> {};
+
+int run(Call call, WirelanePort port, StatusRecord& status) {
+    switch (call) {
+    case Call::Status:
+        return GetParsedStatusEx(port, &status.v2, 2);
+    case Call::Begin:
+        return BeginCheckedBlockEx(port, &status.v2, 2);
+    case Call::End:
+        return EndCheckedBlockEx(port, &status.v2, 2);
+    }
+    return -1;
+}
+
+TEST_P(SerialExchangeTest, BytesSentForEachAnswer) {
+    const ExchangeCase& c = GetParam();
+    SerialExchangePeer& peer = useExchangePeer(c.steps);
+    WirelanePort port = open(u"9600,n,8,1,n", 50);
+    ASSERT_NE(port, nullptr) << openFailure();
+    StatusRecord status(0);
+    const int result = run(c.call, port, status);
+    // The call has returned: every byte it sent has reached the far end.
+    EXPECT_TRUE(peer.script().followed()) << peer.script().report();
+    EXPECT_EQ(result, c.expected.result);
+    if (result == 1 && c.expected.result == 1) {
+        EXPECT_EQ(status.v2.offline, c.expected.offline);
+        EXPECT_EQ(status.v2.coverOpen, c.expected.coverOpen);
+        EXPECT_EQ(status.v2.receiptPaperEmpty, c.expected.paperEmpty);
+        EXPECT_EQ(status.v2.etbCounter, c.expected.etbCounter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, SerialExchangeTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
