@@ -16,6 +16,18 @@ std::string hexBytes(const Bytes& bytes) {
     return text;
 }
 
+const char* linkName(Link link) {
+    switch (link) {
+    case Link::Data:
+        return "data";
+    case Link::NewData:
+        return "new data connection";
+    case Link::StatusService:
+        return "status service";
+    }
+    return "?";
+}
+
 ExchangeScript::ExchangeScript(std::vector<Step> steps, Framing framing)
     : steps_(std::move(steps)), framing_(framing) {}
 

@@ -20,16 +20,29 @@ using Bytes = std::vector<std::uint8_t>;
 // host left the script): faults the host's calls will meet from then on.
 enum class Fault {
     None,
-    LinkFails,    // every call on the link fails
-    OutputStalls, // the host's bytes stop going out (writes time out)
+    LinkFails,       // every call on the link fails
+    OutputStalls,    // the host's bytes stop going out (writes time out)
+    CloseConnection, // the far end closes the step's connection after its reply
+};
+
+// Where a step's bytes travel. A serial line has only the one (Data); a
+// network printer also has its status service, and the host may reconnect.
+enum class Link {
+    Data,          // the data connection; the first step on it accepts it
+    NewData,       // a data connection accepted now; the host must have closed the one before
+    StatusService, // a status-service connection of its own, which the host closes after the reply
 };
 
 struct Step {
     std::string what; // names the step in failure messages
-    Bytes expect;     // from the host; never empty
+    Bytes expect;     // from the host; never empty in an ExchangeScript, empty on a network peer: only answer
     Bytes reply;      // to the host once `expect` has come; empty: no answer
     Fault fault = Fault::None;
+    Link link = Link::Data;
 };
+
+// The name of a link in failure messages.
+const char* linkName(Link link);
 
 // How the host's bytes may arrive: in any pieces (a byte stream), or each
 // step's bytes as exactly one delivery (a serial port's writes).

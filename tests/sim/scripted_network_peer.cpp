@@ -11,6 +11,10 @@
 
 namespace {
 
+using exchange::Bytes;
+using exchange::Fault;
+using exchange::hexBytes;
+using exchange::Link;
 using printersim::UniqueFd;
 
 // Only a hung exchange runs into this: every wait of the peer ends on an event.
@@ -29,18 +33,6 @@ UniqueFd listenOn(const std::string& address, uint16_t port) {
         ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.get(), 8) != 0)
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
     return fd;
-}
-
-const char* linkName(PeerLink link) {
-    switch (link) {
-    case PeerLink::Data:
-        return "data";
-    case PeerLink::NewData:
-        return "new data connection";
-    case PeerLink::StatusService:
-        return "status service";
-    }
-    return "?";
 }
 
 bool sendAll(int fd, const Bytes& bytes) {
@@ -68,11 +60,20 @@ ssize_t takeWaiting(int fd, Bytes& into) {
     return n;
 }
 
+// The peer can only close a connection; a fault of a serial line here would
+// be a script that silently tests less than it says.
+std::vector<exchange::Step> networkSteps(std::vector<exchange::Step> steps) {
+    for (const exchange::Step& step : steps)
+        if (step.fault != Fault::None && step.fault != Fault::CloseConnection)
+            throw std::invalid_argument("a network peer cannot inject this fault: " + step.what);
+    return steps;
+}
+
 } // namespace
 
-ScriptedNetworkPeer::ScriptedNetworkPeer(const std::string& address, std::vector<ExchangeStep> script)
-    : script_(std::move(script)), dataListener_(listenOn(address, 9100)), statusListener_(listenOn(address, 9101)),
-      received_(script_.size()) {
+ScriptedNetworkPeer::ScriptedNetworkPeer(const std::string& address, std::vector<exchange::Step> script)
+    : script_(networkSteps(std::move(script))), dataListener_(listenOn(address, 9100)),
+      statusListener_(listenOn(address, 9101)), received_(script_.size()) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -104,15 +105,16 @@ std::string ScriptedNetworkPeer::report() const {
     std::lock_guard<std::mutex> guard(mutex_);
     std::string text;
     for (size_t i = 0; i < script_.size(); ++i) {
-        const ExchangeStep& step = script_[i];
-        text += "step " + std::to_string(i) + " (" + linkName(step.link) + ")" + (i < stepsDone_ ? "" : " [not done]") +
-                "\n  expected: " + hex(step.expect) + "\n  received: " + hex(received_[i]) +
-                "\n  answered: " + (i < stepsDone_ ? hex(step.reply) : std::string("-")) + "\n";
+        const exchange::Step& step = script_[i];
+        text += "step " + std::to_string(i) + " (" + exchange::linkName(step.link) + ")" +
+                (step.what.empty() ? "" : " " + step.what) + (i < stepsDone_ ? "" : " [not done]") +
+                "\n  expected: " + hexBytes(step.expect) + "\n  received: " + hexBytes(received_[i]) +
+                "\n  answered: " + (i < stepsDone_ ? hexBytes(step.reply) : std::string("-")) + "\n";
     }
     if (!failure_.empty())
         text += "failure: " + failure_ + "\n";
     if (!unexpected_.empty())
-        text += "unexpected on " + unexpectedWhere_ + ": " + hex(unexpected_) + "\n";
+        text += "unexpected on " + unexpectedWhere_ + ": " + hexBytes(unexpected_) + "\n";
     return text;
 }
 
@@ -126,12 +128,12 @@ void ScriptedNetworkPeer::run() {
     watchAfterScript();
 }
 
-bool ScriptedNetworkPeer::runStep(size_t index, const ExchangeStep& step) {
+bool ScriptedNetworkPeer::runStep(size_t index, const exchange::Step& step) {
     const std::string where = "step " + std::to_string(index);
     UniqueFd service;
     int fd = -1;
     switch (step.link) {
-    case PeerLink::Data:
+    case Link::Data:
         if (!data_.valid()) {
             if (dataAccepted_) {
                 fail(where + ": the data connection is closed (a step on a new one says so)");
@@ -143,7 +145,7 @@ bool ScriptedNetworkPeer::runStep(size_t index, const ExchangeStep& step) {
         }
         fd = data_.get();
         break;
-    case PeerLink::NewData:
+    case Link::NewData:
         if (data_.valid() && !awaitEnd(data_.get(), where + ": the end of the old data connection"))
             return false;
         if (!acceptOn(dataListener_, data_, where + ": a new data connection"))
@@ -151,7 +153,7 @@ bool ScriptedNetworkPeer::runStep(size_t index, const ExchangeStep& step) {
         dataAccepted_ = true;
         fd = data_.get();
         break;
-    case PeerLink::StatusService:
+    case Link::StatusService:
         if (!acceptOn(statusListener_, service, where + ": a status request"))
             return false;
         fd = service.get();
@@ -163,14 +165,14 @@ bool ScriptedNetworkPeer::runStep(size_t index, const ExchangeStep& step) {
         fail(where + ": the answer could not be sent");
         return false;
     }
-    if (step.fault == PeerFault::CloseConnection) {
-        if (step.link == PeerLink::StatusService)
+    if (step.fault == Fault::CloseConnection) {
+        if (step.link == Link::StatusService)
             service.reset();
         else
             data_.reset();
         return true;
     }
-    if (step.link == PeerLink::StatusService)
+    if (step.link == Link::StatusService)
         return awaitEnd(service.get(), where + ": the library's end of the status request");
     return true;
 }

@@ -1,12 +1,13 @@
 // A network printer that follows a script instead of a model: each step waits
-// for the exact bytes the library is to send next and answers with fixed
-// bytes, so a test states a whole exchange. Everything received is kept for
+// on its link for the exact bytes the library is to send next and answers with
+// fixed bytes, so a test states a whole exchange. Everything received is kept for
 // the failure message. The first difference, or anything the library does
 // that the script does not say (bytes on another connection, a status
 // request, bytes after the last step), ends the peer at once: its ports
 // close, so the library's next call fails instead of polling on.
 #pragma once
 
+#include "exchange_script.h"
 #include "sim_support.h"
 
 #include "printersim/unique_fd.h"
@@ -20,31 +21,11 @@
 #include <thread>
 #include <vector>
 
-// Where a step's bytes travel.
-enum class PeerLink {
-    Data,          // the data connection; the first step on it accepts it
-    NewData,       // a data connection accepted now; the library must have closed the one before
-    StatusService, // a status-service connection of its own, which the library closes after the reply
-};
-
-enum class PeerFault {
-    None,
-    CloseConnection, // the peer closes the step's connection after its reply
-};
-
-// One step: what the library sends next, and the printer's answer to it.
-struct ExchangeStep {
-    Bytes expect; // byte for byte; empty: the step only answers
-    Bytes reply;  // sent once `expect` has arrived; empty: no answer
-    PeerFault fault = PeerFault::None;
-    PeerLink link = PeerLink::Data;
-};
-
 class ScriptedNetworkPeer {
   public:
     // Listens on the data (9100) and status (9101) ports of `address` and runs
     // the script; throws when it cannot bind them.
-    ScriptedNetworkPeer(const std::string& address, std::vector<ExchangeStep> script);
+    ScriptedNetworkPeer(const std::string& address, std::vector<exchange::Step> script);
     ~ScriptedNetworkPeer();
     ScriptedNetworkPeer(const ScriptedNetworkPeer&) = delete;
     ScriptedNetworkPeer& operator=(const ScriptedNetworkPeer&) = delete;
@@ -60,18 +41,18 @@ class ScriptedNetworkPeer {
 
   private:
     void run();
-    bool runStep(size_t index, const ExchangeStep& step);
+    bool runStep(size_t index, const exchange::Step& step);
     bool acceptOn(const printersim::UniqueFd& listener, printersim::UniqueFd& into, const std::string& what);
     bool awaitReadable(int fd, const std::string& what);
-    bool receiveExpected(int fd, size_t index, const Bytes& expect);
+    bool receiveExpected(int fd, size_t index, const exchange::Bytes& expect);
     bool awaitEnd(int fd, const std::string& what);
     bool watchOthers(int awaited, const struct pollfd* fds, size_t count);
     void watchAfterScript();
     void fail(const std::string& why);
-    void unexpected(const std::string& where, const Bytes& bytes);
+    void unexpected(const std::string& where, const exchange::Bytes& bytes);
     void markFinished();
 
-    std::vector<ExchangeStep> script_;
+    std::vector<exchange::Step> script_;
     printersim::UniqueFd dataListener_;
     printersim::UniqueFd statusListener_;
     printersim::UniqueFd data_;
@@ -80,9 +61,9 @@ class ScriptedNetworkPeer {
 
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;
-    std::vector<Bytes> received_; // per step
+    std::vector<exchange::Bytes> received_; // per step
     std::string failure_;
-    Bytes unexpected_;
+    exchange::Bytes unexpected_;
     std::string unexpectedWhere_;
     size_t stepsDone_ = 0;
     bool finished_ = false;

@@ -2,6 +2,7 @@
 // checked blocks, for each answer the printer can give. The far end follows a
 // script and ends the exchange as soon as the library sends anything else, so
 // a library that polls on where it should stop fails here at once.
+#include "completion_bytes.h"
 #include "serial_printer.h"
 
 #include <initializer_list>
@@ -9,17 +10,10 @@
 
 namespace {
 
+using namespace completion;
 using exchange::Bytes;
 using exchange::Fault;
 using exchange::Step;
-
-// The printer's completion commands.
-const Bytes kFirstBegin = {0x1B, 0x1D, 0x03, 0x04, 0x00, 0x00};
-const Bytes kSecondBegin = {0x1B, 0x1D, 0x03, 0x02, 0x00, 0x00};
-const Bytes kBeginPoll = {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00};
-const Bytes kEndCommand = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01};
-const Bytes kEndPoll = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01};
-const Bytes kFinalCommand = {0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00};
 
 // Real-time status replies: printer status (bit 3: off line), off-line cause
 // (bit 2: cover open), error status (bit 5: unrecoverable), paper sensor
@@ -35,14 +29,12 @@ constexpr uint8_t kPaperEnd = 0x72;
 
 const Bytes kNoAnswer;
 
-Bytes beginAnswer(uint8_t result) { return {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00, result, 0x00}; }
 // A begin answer that stops one byte short.
 Bytes shortBeginAnswer() {
     Bytes answer = beginAnswer(0);
     answer.pop_back();
     return answer;
 }
-Bytes endAnswer(uint8_t result, uint8_t third = 0x00) { return {0x1B, 0x1D, 0x03, third, 0x01, 0x01, result, 0x00}; }
 
 Step firstBegin() { return {"first begin command", kFirstBegin, kNoAnswer, Fault::None}; }
 Step ask(uint8_t n, Bytes reply) {

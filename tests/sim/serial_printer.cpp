@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 void ScriptedSerialPeer::received(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +46,20 @@ Bytes ScriptedSerialPeer::statusRequests() const {
             requests.push_back(all[i + 2]);
     return requests;
 }
+
+namespace {
+
+std::vector<exchange::Step> serialSteps(std::vector<exchange::Step> steps) {
+    for (const exchange::Step& step : steps)
+        if (step.link != exchange::Link::Data || step.fault == exchange::Fault::CloseConnection)
+            throw std::invalid_argument("a serial line has no other link or connection: " + step.what);
+    return steps;
+}
+
+} // namespace
+
+SerialExchangePeer::SerialExchangePeer(std::vector<exchange::Step> steps)
+    : script_(serialSteps(std::move(steps)), exchange::Framing::StepPerDelivery) {}
 
 void SerialExchangePeer::received(const std::uint8_t* data, std::size_t size) {
     const exchange::Reaction reaction = script_.received(data, size);

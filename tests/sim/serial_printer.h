@@ -39,8 +39,8 @@ class ScriptedSerialPeer : public winsim::testing::SerialPeer {
 // regardless ends at once. Each of the host's writes is one delivery.
 class SerialExchangePeer : public winsim::testing::SerialPeer {
   public:
-    explicit SerialExchangePeer(std::vector<exchange::Step> steps)
-        : script_(std::move(steps), exchange::Framing::StepPerDelivery) {}
+    // Throws on a step the line cannot carry: another link, a closed connection.
+    explicit SerialExchangePeer(std::vector<exchange::Step> steps);
     void received(const std::uint8_t* data, std::size_t size) override;
     void attach(std::shared_ptr<winsim::testing::SerialLine> line) { line_ = std::move(line); }
     const exchange::ExchangeScript& script() const { return script_; }

@@ -1,29 +1,26 @@
 // The checked blocks and the status call byte for byte: for each answer the
 // printer gives, what the library sends, in order, on which connection, up
 // to the final command that closes a block.
+#include "completion_bytes.h"
 #include "network_printer.h"
 #include "scripted_network_peer.h"
 
 namespace {
 
-const Bytes kFirstBegin = {0x1B, 0x1D, 0x03, 0x04, 0x00, 0x00};
-const Bytes kSecondBegin = {0x1B, 0x1D, 0x03, 0x02, 0x00, 0x00};
-const Bytes kBeginPoll = {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00};
-const Bytes kEndCommand = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01};
-const Bytes kEndPoll = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01};
-const Bytes kFinal = {0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00};
-const Bytes kBeginCommands = {0x1B, 0x1D, 0x03, 0x04, 0x00, 0x00, 0x1B, 0x1D, 0x03,
-                              0x02, 0x00, 0x00, 0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00};
-// Printer data that is no answer.
-const Bytes kNoise = {0x01, 0x02, 0x03};
-
-Bytes beginAnswer(uint8_t result) { return {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00, result, 0x00}; }
-Bytes endAnswer(uint8_t result, uint8_t third = 0x00) { return {0x1B, 0x1D, 0x03, third, 0x01, 0x01, result, 0x00}; }
+using namespace completion;
+using exchange::Fault;
+using exchange::Link;
+using exchange::Step;
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// The three begin commands go out in one write.
+const Bytes kBeginCommands = kFirstBegin + kSecondBegin + kBeginPoll;
+// Printer data that is no answer.
+const Bytes kNoise = {0x01, 0x02, 0x03};
 
 // A nine-byte status block as the status service sends it.
 const Bytes kOnline = {0x23, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -34,15 +31,15 @@ Bytes onData(const Bytes& block) { return block + Bytes{0x00, 0x00}; }
 const Bytes kShortPaperEnd = {0x18, 0x00, 0x0C, 0x00};
 const Bytes kShortCoverOpen = {0x38, 0x00, 0x00, 0x00};
 
-ExchangeStep data(Bytes expect, Bytes reply = {}, PeerFault fault = PeerFault::None) {
-    return {std::move(expect), std::move(reply), fault, PeerLink::Data};
+Step data(Bytes expect, Bytes reply = {}, Fault fault = Fault::None) {
+    return {"", std::move(expect), std::move(reply), fault, Link::Data};
 }
-ExchangeStep newData(Bytes reply) { return {{}, std::move(reply), PeerFault::None, PeerLink::NewData}; }
-ExchangeStep service(Bytes reply) { return {{'3'}, std::move(reply), PeerFault::None, PeerLink::StatusService}; }
+Step newData(Bytes reply) { return {"", {}, std::move(reply), Fault::None, Link::NewData}; }
+Step service(Bytes reply) { return {"", {'3'}, std::move(reply), Fault::None, Link::StatusService}; }
 
 // The open: in-band, the printer speaks first; with the status service it says nothing.
-ExchangeStep inBandOpen(const Bytes& block = kOnline) { return data({}, onData(block)); }
-ExchangeStep serviceOpen() { return data({}); }
+Step inBandOpen(const Bytes& block = kOnline) { return data({}, onData(block)); }
+Step serviceOpen() { return data({}); }
 
 enum class Call { Status, Begin, End };
 
@@ -50,7 +47,7 @@ struct ExchangeCase {
     const char* name;
     const char16_t* settings;
     Call call;
-    std::vector<ExchangeStep> steps;
+    std::vector<Step> steps;
     int result;
     uint32_t offline = 0;
     uint32_t coverOpen = 0;
@@ -67,13 +64,13 @@ std::vector<ExchangeCase> exchangeCases() {
         {"InBandBeginAnswered",
          inBand,
          Call::Begin,
-         {inBandOpen(), data(kBeginCommands, beginAnswer(0)), data(kFinal)},
+         {inBandOpen(), data(kBeginCommands, beginAnswer(0)), data(kFinalCommand)},
          1},
         {"InBandBeginRefused", inBand, Call::Begin, {inBandOpen(), data(kBeginCommands, beginAnswer(5))}, 0},
         {"InBandBeginAnsweredAtTheSecondPoll",
          inBand,
          Call::Begin,
-         {inBandOpen(), data(kBeginCommands, kNoise), data(kBeginPoll, beginAnswer(0)), data(kFinal)},
+         {inBandOpen(), data(kBeginCommands, kNoise), data(kBeginPoll, beginAnswer(0)), data(kFinalCommand)},
          1},
         {"InBandBeginLaterAnswerRefuses",
          inBand,
@@ -83,31 +80,35 @@ std::vector<ExchangeCase> exchangeCases() {
         {"InBandBeginLaterAnswerAccepts",
          inBand,
          Call::Begin,
-         {inBandOpen(), data(kBeginCommands, beginAnswer(5) + beginAnswer(0)), data(kFinal)},
+         {inBandOpen(), data(kBeginCommands, beginAnswer(5) + beginAnswer(0)), data(kFinalCommand)},
          1},
         {"InBandBeginAnswerBehindAStatusBlock",
          inBand,
          Call::Begin,
-         {inBandOpen(), data(kBeginCommands, onData(kOnline) + beginAnswer(0)), data(kFinal)},
+         {inBandOpen(), data(kBeginCommands, onData(kOnline) + beginAnswer(0)), data(kFinalCommand)},
          1},
         {"InBandBeginOnAnOfflinePrinter", inBand, Call::Begin, {inBandOpen(kCoverOpen)}, 1, 1, 1},
         {"InBandBeginPollsAgainOnANewConnection",
          inBand,
          Call::Begin,
-         {inBandOpen(), data(kBeginCommands, {}, PeerFault::CloseConnection), newData(onData(kOnline)),
-          data(kBeginPoll, beginAnswer(0)), data(kFinal)},
+         {inBandOpen(), data(kBeginCommands, {}, Fault::CloseConnection), newData(onData(kOnline)),
+          data(kBeginPoll, beginAnswer(0)), data(kFinalCommand)},
          1},
-        {"InBandEndAnswered", inBand, Call::End, {inBandOpen(), data(kEndCommand, endAnswer(1)), data(kFinal)}, 1},
+        {"InBandEndAnswered",
+         inBand,
+         Call::End,
+         {inBandOpen(), data(kEndCommand, endAnswer(1)), data(kFinalCommand)},
+         1},
         {"InBandEndRefused", inBand, Call::End, {inBandOpen(), data(kEndCommand, endAnswer(2))}, 0},
         {"InBandEndAnswerWithAnyFourthByte",
          inBand,
          Call::End,
-         {inBandOpen(), data(kEndCommand, endAnswer(1, 0x05)), data(kFinal)},
+         {inBandOpen(), data(kEndCommand, endAnswer(1, 0x05)), data(kFinalCommand)},
          1},
         {"InBandEndPolledAfterOtherData",
          inBand,
          Call::End,
-         {inBandOpen(), data(kEndCommand, kNoise), data(kEndPoll, endAnswer(1)), data(kFinal)},
+         {inBandOpen(), data(kEndCommand, kNoise), data(kEndPoll, endAnswer(1)), data(kFinalCommand)},
          1},
         {"InBandEndStopsWhenThePrinterGoesOffline",
          inBand,
@@ -119,13 +120,13 @@ std::vector<ExchangeCase> exchangeCases() {
         {"InBandEndPollsAgainOnANewConnection",
          inBand,
          Call::End,
-         {inBandOpen(), data(kEndCommand, {}, PeerFault::CloseConnection), newData(onData(kOnline)),
-          data(kEndPoll, endAnswer(1)), data(kFinal)},
+         {inBandOpen(), data(kEndCommand, {}, Fault::CloseConnection), newData(onData(kOnline)),
+          data(kEndPoll, endAnswer(1)), data(kFinalCommand)},
          1},
         {"InBandEndStopsWhenTheNewConnectionSaysOffline",
          inBand,
          Call::End,
-         {inBandOpen(), data(kEndCommand, {}, PeerFault::CloseConnection), newData(onData(kCoverOpen))},
+         {inBandOpen(), data(kEndCommand, {}, Fault::CloseConnection), newData(onData(kCoverOpen))},
          1,
          1,
          1},
@@ -136,7 +137,7 @@ std::vector<ExchangeCase> exchangeCases() {
         {"ServiceBeginAnswered",
          viaService,
          Call::Begin,
-         {serviceOpen(), service(kOnline), data(kBeginCommands, beginAnswer(0)), data(kFinal)},
+         {serviceOpen(), service(kOnline), data(kBeginCommands, beginAnswer(0)), data(kFinalCommand)},
          1},
         {"ServiceBeginRefused",
          viaService,
@@ -154,12 +155,13 @@ std::vector<ExchangeCase> exchangeCases() {
         {"ServiceEndAnswered",
          viaService,
          Call::End,
-         {serviceOpen(), data(kEndCommand, endAnswer(1)), data(kFinal)},
+         {serviceOpen(), data(kEndCommand, endAnswer(1)), data(kFinalCommand)},
          1},
         {"ServiceEndPolledAfterOtherData",
          viaService,
          Call::End,
-         {serviceOpen(), data(kEndCommand, kNoise), service(kOnline), data(kEndPoll, endAnswer(1)), data(kFinal)},
+         {serviceOpen(), data(kEndCommand, kNoise), service(kOnline), data(kEndPoll, endAnswer(1)),
+          data(kFinalCommand)},
          1},
         {"ServiceEndStopsWhenThePrinterGoesOffline",
          viaService,
@@ -180,7 +182,7 @@ std::vector<ExchangeCase> exchangeCases() {
         {"ServiceEndPollsOnPastASilentService",
          viaService,
          Call::End,
-         {serviceOpen(), data(kEndCommand, kNoise), service({}), data(kEndPoll, endAnswer(1)), data(kFinal)},
+         {serviceOpen(), data(kEndCommand, kNoise), service({}), data(kEndPoll, endAnswer(1)), data(kFinalCommand)},
          1,
          0,
          0,
@@ -189,8 +191,8 @@ std::vector<ExchangeCase> exchangeCases() {
         {"ServiceEndPollsAgainOnANewConnection",
          viaService,
          Call::End,
-         {serviceOpen(), data(kEndCommand, {}, PeerFault::CloseConnection), newData({}), service(kOnline),
-          data(kEndPoll, endAnswer(1)), data(kFinal)},
+         {serviceOpen(), data(kEndCommand, {}, Fault::CloseConnection), newData({}), service(kOnline),
+          data(kEndPoll, endAnswer(1)), data(kFinalCommand)},
          1},
     };
 }
@@ -233,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, Exchange, testing::ValuesIn(exchangeCases()),
 // A whole job: each block is closed by the final command, the text goes
 // between them unchanged.
 TEST_F(NetworkPrinterTest, AJobIsBracketedByTheCompletionCommands) {
-    ScriptedNetworkPeer peer(address(), {inBandOpen(), data(kBeginCommands, beginAnswer(0)), data(kFinal),
-                                         data(bytesOf("text\n")), data(kEndCommand, endAnswer(1)), data(kFinal)});
+    ScriptedNetworkPeer peer(address(),
+                             {inBandOpen(), data(kBeginCommands, beginAnswer(0)), data(kFinalCommand),
+                              data(bytesOf("text\n")), data(kEndCommand, endAnswer(1)), data(kFinalCommand)});
     WirelanePort port = open(u"9100,,,,,np");
     ASSERT_NE(port, nullptr) << peer.report();
     ParsedStatusV0 status{};

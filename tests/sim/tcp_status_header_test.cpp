@@ -43,7 +43,7 @@ class StatusHeader : public NetworkPrinterTest {
   protected:
     // What the first read delivers when the printer sends `stream` at once.
     Bytes firstRead(const Bytes& stream, int expectedResult = 1) {
-        ScriptedNetworkPeer peer(address(), {ExchangeStep{{}, stream}});
+        ScriptedNetworkPeer peer(address(), {exchange::Step{"", {}, stream}});
         WirelanePort port = open(u"9101");
         EXPECT_NE(port, nullptr) << peer.report();
         if (port == nullptr)
@@ -108,8 +108,8 @@ TEST_F(StatusHeader, ANearMissFromTheStatusServiceIsNoStatus) {
         replies.push_back({miss.name, miss.seven + Bytes{0x00, 0x00}, 0});
     for (const Reply& reply : replies) {
         ScriptedNetworkPeer peer(
-            address(),
-            {ExchangeStep{{}, {}}, ExchangeStep{{'3'}, reply.bytes, PeerFault::None, PeerLink::StatusService}});
+            address(), {exchange::Step{"", {}, {}},
+                        exchange::Step{"", {'3'}, reply.bytes, exchange::Fault::None, exchange::Link::StatusService}});
         WirelanePort port = open(u"9101");
         ASSERT_NE(port, nullptr) << peer.report();
         StatusRecord record(0x5A);
