@@ -48,12 +48,12 @@ cleanup() {
   fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   echo
-  echo "stage                                               minutes"
+  printf '%-40s %8s\n' stage minutes
   local i
   for i in "${!stage_names[@]}"; do
-    printf '%-50s %8s\n' "${stage_names[$i]}" "${stage_minutes[$i]}"
+    printf '%-40s %8s\n' "${stage_names[$i]}" "${stage_minutes[$i]}"
   done
-  printf '%-50s %8s\n' "total" "$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')"
+  printf '%-40s %8s\n' "total" "$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')"
   if [ -n "$retried_report" ]; then
     echo
     echo "Windows tests that failed once and passed on their second run:"
@@ -98,11 +98,11 @@ build native
 run_tests native
 build native-asan
 run_tests native-asan
-stage "fuzz targets (libFuzzer, ASan/UBSan), fixed budget"
+stage "fuzz targets (fixed budget)"
 bash fuzz/build.sh 60
 build windows-i686
 
-stage "SDK package: install, build a consumer against it, run it natively"
+stage "SDK package, consumer run natively"
 bash scripts/check-sdk.sh native build/native
 bash scripts/check-sdk.sh windows-i686 build/windows-i686
 
@@ -130,7 +130,11 @@ if ! ctest --preset windows-i686 -j1 --output-log "$first_log"; then
   ctest --preset windows-i686 -j1 --rerun-failed
   for name in $failed_tests; do
     retried_report+="--- $name, first run (the end of its output; whole log in $first_log):"$'\n'
-    retried_report+=$(awk -v t="$name" '$0 ~ "Start +[0-9]+: " t "$" {on=1} on {print} on && $0 ~ "Test +#[0-9]+: " t " " {exit}' "$first_log" | tail -n 40)$'\n'
+    # Its result line and the output that follows it, up to the next test.
+    retried_report+=$(awk -v t="$name" '
+      $0 ~ "Test +#[0-9]+: " t " " { on = 1; print; next }
+      on && ($0 ~ "^ *Start +[0-9]+: " || $0 ~ "Test +#[0-9]+: " || $0 ~ "tests passed|tests failed") { exit }
+      on { print }' "$first_log" | tail -n 40)$'\n'
   done
 fi
 stage "SDK consumer under Wine"
