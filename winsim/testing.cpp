@@ -12,13 +12,9 @@
 
 namespace winsim::testing {
 
-std::size_t openHandleCount() {
-    return winsim::openHandleCount();
-}
+std::size_t openHandleCount() { return winsim::openHandleCount(); }
 
-std::size_t openSocketCount() {
-    return winsim::ws2::socketCount();
-}
+std::size_t openSocketCount() { return winsim::ws2::socketCount(); }
 
 std::vector<SocketOptionsSet> socketOptionsTo(const std::string& address, std::uint16_t port) {
     uint32_t parsed = 0;
@@ -37,9 +33,7 @@ std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::sha
     return device;
 }
 
-void removeSerialDevice(const std::u16string& name) {
-    winsim::unplugDevice(name);
-}
+void removeSerialDevice(const std::u16string& name) { winsim::unplugDevice(name); }
 
 NamedMutexState namedMutexState(const std::u16string& name) {
     winsim::ObjectName parsed;

@@ -15,14 +15,10 @@ struct AcceptedCase {
 
 TEST_F(SerialPrinterTest, AcceptedSettingsReachTheLine) {
     const AcceptedCase cases[] = {
-        {u"9600,n,8,1,n", 9600, NOPARITY, 8, ONESTOPBIT},
-        {u"9600,even,8,1,n", 9600, EVENPARITY, 8, ONESTOPBIT},
-        {u"2400,o,7,2,n", 2400, ODDPARITY, 7, TWOSTOPBITS},
-        {u"4800,n,8,1,c", 4800, NOPARITY, 8, ONESTOPBIT},
-        {u"19200,n,8,1,h", 19200, NOPARITY, 8, ONESTOPBIT},
-        {u"38400,n,8,1,n", 38400, NOPARITY, 8, ONESTOPBIT},
-        {u"57600,n,8,1,n", 57600, NOPARITY, 8, ONESTOPBIT},
-        {u"115200,n,8,1,n,np", 115200, NOPARITY, 8, ONESTOPBIT},
+        {u"9600,n,8,1,n", 9600, NOPARITY, 8, ONESTOPBIT},   {u"9600,even,8,1,n", 9600, EVENPARITY, 8, ONESTOPBIT},
+        {u"2400,o,7,2,n", 2400, ODDPARITY, 7, TWOSTOPBITS}, {u"4800,n,8,1,c", 4800, NOPARITY, 8, ONESTOPBIT},
+        {u"19200,n,8,1,h", 19200, NOPARITY, 8, ONESTOPBIT}, {u"38400,n,8,1,n", 38400, NOPARITY, 8, ONESTOPBIT},
+        {u"57600,n,8,1,n", 57600, NOPARITY, 8, ONESTOPBIT}, {u"115200,n,8,1,n,np", 115200, NOPARITY, 8, ONESTOPBIT},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(narrow(c.settings));

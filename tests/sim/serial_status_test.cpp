@@ -62,9 +62,9 @@ TEST_F(SerialPrinterTest, StatusOfThePrinter) {
     StatusRecord status;
     ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
     EXPECT_EQ(status.v2.offline, 0u);
-    for (const PrinterCase& c : {PrinterCase{printersim::Flag::CoverOpen, 1, 0},
-                                 PrinterCase{printersim::Flag::PaperEnd, 0, 1},
-                                 PrinterCase{printersim::Flag::Offline, 0, 0}}) {
+    for (const PrinterCase& c :
+         {PrinterCase{printersim::Flag::CoverOpen, 1, 0}, PrinterCase{printersim::Flag::PaperEnd, 0, 1},
+          PrinterCase{printersim::Flag::Offline, 0, 0}}) {
         SCOPED_TRACE(printersim::flagName(c.flag));
         model().setFlag(c.flag, true);
         StatusRecord flagged;

@@ -73,8 +73,7 @@ TEST_F(SerialPrinterTest, FlowControlLineGatesWrites) {
     };
     ScriptedSerialPeer& peer = useScriptedPeer();
     for (const FlowCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << narrow(c.settings) << " cts " << c.cts << " dsr "
-                                        << c.dsr);
+        SCOPED_TRACE(testing::Message() << narrow(c.settings) << " cts " << c.cts << " dsr " << c.dsr);
         scriptedLine().setCts(c.cts);
         scriptedLine().setDsr(c.dsr);
         WirelanePort port = open(c.settings, 100);
@@ -122,8 +121,7 @@ TEST_F(SerialPrinterTest, OnlineFollowsTheFlowControlLetter) {
         {u"9600,n,8,1,h", true, false, 0},  {u"9600,n,8,1,h", false, true, 1},
     };
     for (const OnlineCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << narrow(c.settings) << " cts " << c.cts << " dsr "
-                                        << c.dsr);
+        SCOPED_TRACE(testing::Message() << narrow(c.settings) << " cts " << c.cts << " dsr " << c.dsr);
         line().setCts(c.cts);
         line().setDsr(c.dsr);
         WirelanePort port = open(c.settings);

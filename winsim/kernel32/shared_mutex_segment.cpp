@@ -64,9 +64,7 @@ uint64_t fnv1a(const std::u16string& text) {
     return hash;
 }
 
-bool processAlive(int32_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
+bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
 void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_t attributes;
@@ -193,9 +191,7 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
     return std::shared_ptr<SharedMutexSegment>(new SharedMutexSegment(layout, path));
 }
 
-pthread_mutex_t* SharedMutexSegment::mutex() {
-    return &layout_->mutex;
-}
+pthread_mutex_t* SharedMutexSegment::mutex() { return &layout_->mutex; }
 
 SharedMutexSegment::~SharedMutexSegment() {
     RegistryLock registry;

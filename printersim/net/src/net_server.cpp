@@ -65,8 +65,7 @@ void checkIdentifier(const std::optional<std::string>& id) {
 
 } // namespace
 
-NetServer::NetServer(PrinterModel& model, NetConfig config)
-    : model_(model), config_(std::move(config)) {
+NetServer::NetServer(PrinterModel& model, NetConfig config) : model_(model), config_(std::move(config)) {
     addressHostOrder_ = parseLoopback(config_.address);
     checkIdentifier(config_.wrapIdentifier);
     shortStatus_ = config_.shortStatus;
@@ -261,8 +260,7 @@ void NetServer::answerProbe() {
     std::uint8_t buf[1024];
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n = ::recvfrom(probeSocket_.get(), buf, sizeof buf, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const ssize_t n = ::recvfrom(probeSocket_.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n <= 0 || !isProbeRequest(buf, static_cast<std::size_t>(n)))
         return;
     ProbeInfo info;
@@ -273,8 +271,8 @@ void NetServer::answerProbe() {
     info.modelName = config_.modelName;
     info.printerName = config_.printerName;
     const Bytes reply = probeReply(info);
-    ::sendto(probeSocket_.get(), reply.data(), reply.size(), MSG_NOSIGNAL,
-             reinterpret_cast<const sockaddr*>(&from), fromLen);
+    ::sendto(probeSocket_.get(), reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
+             fromLen);
 }
 
 void NetServer::takeOutgoing() {
@@ -299,8 +297,7 @@ void NetServer::takeOutgoing() {
             for (std::size_t at = 0; at < item.bytes.size(); at += kMaxExtensionPayload) {
                 const std::size_t n = std::min(kMaxExtensionPayload, item.bytes.size() - at);
                 const auto first = item.bytes.begin() + static_cast<std::ptrdiff_t>(at);
-                queueOnData(wrappedReply(model_.status(), *wrap,
-                                         Bytes(first, first + static_cast<std::ptrdiff_t>(n))));
+                queueOnData(wrappedReply(model_.status(), *wrap, Bytes(first, first + static_cast<std::ptrdiff_t>(n))));
             }
             break;
         case Outgoing::Kind::Status:
@@ -325,8 +322,7 @@ void NetServer::queueOnData(const Bytes& bytes) {
 
 bool NetServer::flush(Peer& peer) {
     while (!peer.pendingOut.empty()) {
-        const ssize_t n =
-            ::send(peer.fd.get(), peer.pendingOut.data(), peer.pendingOut.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(peer.fd.get(), peer.pendingOut.data(), peer.pendingOut.size(), MSG_NOSIGNAL);
         if (n > 0) {
             peer.pendingOut.erase(peer.pendingOut.begin(), peer.pendingOut.begin() + n);
             if (data_ && &peer == &*data_)
