@@ -1,11 +1,11 @@
 // The fourteen exported functions: validation, lookup and dispatch to the
 // handle's transport.
 #include "open_port.h"
-#include "port_lock.h"
 #include "transport_table.h"
 #include "write_preamble.h"
 
 #include "../port/handle_list.h"
+#include "../port/port_lock.h"
 
 #include <wirelane.h>
 

@@ -1,10 +1,10 @@
 #include "open_port.h"
 
-#include "port_lock.h"
 #include "transport_table.h"
 #include "write_preamble.h"
 
 #include "../port/handle_list.h"
+#include "../port/port_lock.h"
 
 #include <winspool.h>
 

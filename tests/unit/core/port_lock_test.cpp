@@ -1,4 +1,4 @@
-#include "api/port_lock.h"
+#include "port/port_lock.h"
 
 #include "scripted_transport.h"
 

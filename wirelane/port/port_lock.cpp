@@ -1,6 +1,6 @@
 #include "port_lock.h"
 
-#include "../port/sync_only_security.h"
+#include "sync_only_security.h"
 
 namespace {
 
