@@ -94,6 +94,8 @@ class SerialLine {
     // Bytes in the host's input queue, not read yet.
     virtual std::size_t pendingInput() const = 0;
     virtual unsigned purgeCount() const = 0;
+    // Purges that aborted or dropped output (PURGE_TXABORT or PURGE_TXCLEAR).
+    virtual unsigned outputPurgeCount() const = 0;
     // GetCommModemStatus calls that reached the device.
     virtual unsigned modemStatusReads() const = 0;
     virtual bool isOpen() const = 0;

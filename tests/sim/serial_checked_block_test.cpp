@@ -113,8 +113,16 @@ TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
     model().setIgnoredPolls(3);
     WirelanePort port = open(u"9600,n,8,1,n", 100);
     ASSERT_NE(port, nullptr) << openFailure();
+    const unsigned purgesBefore = line().purgeCount();
+    const unsigned outputPurgesBefore = line().outputPurgeCount(); // the open's
     const BlockRun run = runBlock(port, "PATIENT\n");
     EXPECT_TRUE(run.confirmed()) << run.describe();
+    // Every pass purged, but only stale answers: where a write completes
+    // before its bytes have left, dropping output would lose the print data
+    // or the command just sent.
+    EXPECT_GT(line().purgeCount() - purgesBefore, 3u);
+    EXPECT_EQ(line().outputPurgeCount(), outputPurgesBefore);
+    EXPECT_EQ(printedLines(), std::vector<std::string>{"PATIENT"});
 }
 
 // The polling limit takes at least half a minute per block: its own ctest entry.

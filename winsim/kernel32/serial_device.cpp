@@ -183,6 +183,8 @@ DWORD SerialDevice::purge(std::uint64_t openNumber, DWORD flags) {
     if (flags & PURGE_TXABORT)
         ++writeAborts_;
     ++purges_;
+    if (flags & (PURGE_TXABORT | PURGE_TXCLEAR))
+        ++outputPurges_;
     changed_.notify_all();
     return ERROR_SUCCESS;
 }
@@ -399,6 +401,11 @@ std::size_t SerialDevice::pendingInput() const {
 unsigned SerialDevice::purgeCount() const {
     Lock lock(mutex_);
     return purges_;
+}
+
+unsigned SerialDevice::outputPurgeCount() const {
+    Lock lock(mutex_);
+    return outputPurges_;
 }
 
 unsigned SerialDevice::modemStatusReads() const {

@@ -55,6 +55,7 @@ class SerialDevice final : public Device,
     std::uint32_t outputQueueSize() const override;
     std::size_t pendingInput() const override;
     unsigned purgeCount() const override;
+    unsigned outputPurgeCount() const override;
     unsigned modemStatusReads() const override;
     bool isOpen() const override;
 
@@ -89,6 +90,7 @@ class SerialDevice final : public Device,
     DWORD outputQueueSize_ = 4096;
     std::deque<std::uint8_t> input_;
     unsigned purges_ = 0;
+    unsigned outputPurges_ = 0;
     unsigned modemStatusReads_ = 0;
     std::uint64_t readAborts_ = 0;
     std::uint64_t writeAborts_ = 0;

@@ -118,7 +118,7 @@ int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     for (;;) {
         // An answer that came after the last read's time-out is dropped here
         // and the printer is asked again.
-        if (!serialPurge(context))
+        if (!serialDropStaleInput(context))
             return failureOutcome(status);
         if (!writeWhole(handle, kBeginPoll, kCompletionCommandLength) || !readReply(handle, status))
             return purgeAndFailOver(context, status);
@@ -137,7 +137,7 @@ int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
 
 int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     const SerialContext* context = serialContextOf(handle);
-    if (!serialPurge(context))
+    if (!serialDropStaleInput(context))
         return failureOutcome(status);
     if (!writeWhole(handle, kEndCommand, kCompletionCommandLength))
         return purgeAndFailOver(context, status);
@@ -153,7 +153,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
             return purgeAndFailOver(context, status);
 
         Sleep(kPollInterval);
-        if (!serialPurge(context))
+        if (!serialDropStaleInput(context))
             return failureOutcome(status);
         switch (requestPrinterStatus(handle, context, status)) {
         case RequestResult::Failed:
@@ -167,7 +167,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         if (step != EndStep::GoOn)
             return step == EndStep::Failed ? 0 : 1;
 
-        if (!serialPurge(context))
+        if (!serialDropStaleInput(context))
             return failureOutcome(status);
         if (!writeWhole(handle, kEndPoll, kCompletionCommandLength))
             return purgeAndFailOver(context, status);

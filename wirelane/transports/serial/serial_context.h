@@ -21,4 +21,14 @@ constexpr DWORD kSerialQueueSize = 256;
 constexpr uint32_t kSerialWriteLimit = 200;
 constexpr DWORD kSerialPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
+// After a failed step: pending transfers are aborted and both queues dropped.
 inline bool serialPurge(const SerialContext* context) { return PurgeComm(context->file, kSerialPurgeAll) != 0; }
+
+// Before a request or a poll only stale answers are dropped. A write can
+// complete before its bytes have left the port (a USB adapter's driver, a
+// terminal under a compatibility layer); dropping output then would lose the
+// caller's print data or the command just sent.
+constexpr DWORD kSerialPurgeInput = PURGE_RXABORT | PURGE_RXCLEAR;
+inline bool serialDropStaleInput(const SerialContext* context) {
+    return PurgeComm(context->file, kSerialPurgeInput) != 0;
+}

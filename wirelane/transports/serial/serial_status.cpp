@@ -25,7 +25,7 @@ int purgeAndFail(const SerialContext* context) {
 
 int serialGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     const SerialContext* context = serialContextOf(handle);
-    if (!serialPurge(context))
+    if (!serialDropStaleInput(context))
         return offlineOutcome(status);
     uint32_t written = 0;
     if (!serialWrite(handle, kFirstBeginCommand, kCompletionCommandLength, &written))
