@@ -83,9 +83,12 @@ run_tests() {
 }
 
 # Wine gets a virtual display of its own (started here, stopped by the trap).
+# A display given by the caller is used as it is, and left running.
 source scripts/wine-env.sh
-ensure_wine_display
-read -r _ xvfb_pid <"$wine_display_file"
+if [ -z "${DISPLAY:-}" ]; then
+  ensure_wine_display
+  read -r _ xvfb_pid <"$wine_display_file"
+fi
 
 # The Wine prefix (a copy of the machine's template, made first where there is
 # none) is put in place in the background while the native suites and the
