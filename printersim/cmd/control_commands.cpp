@@ -21,6 +21,7 @@ const char* const kCommandHelp =
   mute [P] on|off               stop answering (no reply of any kind)
   result [P] BYTE|off           completion answers carry this result byte
   ignore-polls [P] N            leave the first N polls of each kind per block unanswered
+  end-answer [P] on|off         answer the end command itself (default on)
   garbage [P] N                 send N pseudo-random bytes to the host
   garbage [P] hex HH HH ...     send these bytes to the host
   drop [P]                      drop the network data connection
@@ -77,7 +78,8 @@ std::string describeStatus(const SimPrinter& p) {
         out << ' ' << flagName(static_cast<Flag>(i)) << '=' << (s.flags[i] ? "on" : "off");
     out << " offline-reported=" << (s.offline() ? "on" : "off")
         << " presenter=" << int(s.presenterState) << " etb=" << int(s.etbCounter)
-        << " mute=" << (p.model->muted() ? "on" : "off") << " queued=" << p.model->queuedBytes();
+        << " mute=" << (p.model->muted() ? "on" : "off")
+        << " end-answer=" << (p.model->endCommandAnswered() ? "on" : "off") << " queued=" << p.model->queuedBytes();
     if (p.net)
         out << " connected=" << (p.net->dataConnected() ? "yes" : "no");
     return out.str();
@@ -163,6 +165,9 @@ CommandResult ControlCommands::execute(const std::string& line) {
         } else if (cmd == "ignore-polls") {
             need(args, 1, "ignore-polls [P] N");
             model.setIgnoredPolls(static_cast<unsigned>(number(args[0], 1000000)));
+        } else if (cmd == "end-answer") {
+            need(args, 1, "end-answer [P] on|off");
+            model.setEndCommandAnswered(onOff(args[0]));
         } else if (cmd == "garbage") {
             Bytes bytes;
             if (!args.empty() && args[0] == "hex") {

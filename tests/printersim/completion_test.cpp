@@ -13,7 +13,8 @@ struct PollCase {
     const char* name;
     Bytes before; // commands sent ahead of the poll
     Bytes poll;
-    Bytes answer;
+    Bytes answer; // everything the printer sends, in order
+    bool endCommandAnswered = true;
 };
 
 // Cases show by name in failure messages.
@@ -26,8 +27,11 @@ class CompletionPoll : public ::testing::TestWithParam<PollCase> {};
 TEST_P(CompletionPoll, Answers) {
     const auto& c = GetParam();
     PrinterModel m;
+    m.setEndCommandAnswered(c.endCommandAnswered);
     m.feed(c.before + c.poll);
-    EXPECT_EQ(hex(waitBytes(m, 8)), hex(c.answer));
+    EXPECT_EQ(hex(waitBytes(m, c.answer.size())), hex(c.answer));
+    ASSERT_TRUE(m.waitIdle(5s));
+    EXPECT_TRUE(m.takeReplies().empty()) << "nothing more";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,14 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"begin_in_open_block", kFirstBegin + kSecondBegin, kBeginPoll, beginAnswer(0)},
         PollCase{"begin_without_block", {}, kBeginPoll, beginAnswer(1)},
         PollCase{"begin_after_block_closed", kSecondBegin + kFinal, kBeginPoll, beginAnswer(1)},
+        PollCase{"end_command", kSecondBegin + kFinal + text("x\n"), kEndCommand, endCommandAnswer(1)},
+        PollCase{"end_command_without_block", {}, kEndCommand, endCommandAnswer(1)},
         PollCase{"end_after_end_mark", kSecondBegin + kFinal + text("x\n") + kEndCommand, kEndPoll,
-                 endAnswer(1)},
+                 endCommandAnswer(1) + endAnswer(1)},
         // the first begin command does not forget the end mark
-        PollCase{"end_after_end_mark_and_first_begin", kEndCommand + kFirstBegin, kEndPoll,
-                 endAnswer(1)},
+        PollCase{"end_after_end_mark_and_first_begin", kEndCommand + kFirstBegin, kEndPoll, endAnswer(1), false},
         PollCase{"end_without_end_mark", kSecondBegin, kEndPoll, endAnswer(0)},
-        PollCase{"end_after_final_command", kEndCommand + kFinal, kEndPoll, endAnswer(0)},
-        PollCase{"new_block_forgets_end_mark", kEndCommand + kSecondBegin, kEndPoll, endAnswer(0)}),
+        PollCase{"end_after_final_command", kEndCommand + kFinal, kEndPoll, endCommandAnswer(1) + endAnswer(0)},
+        PollCase{"new_block_forgets_end_mark", kEndCommand + kSecondBegin, kEndPoll,
+                 endCommandAnswer(1) + endAnswer(0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records the order of what the printer did.
@@ -77,13 +83,14 @@ TEST(CompletionProtocol, EndAnswerOnlyAfterEverythingBeforeTheMarkWasPrinted) {
     m.feed(job + kEndCommand + kEndPoll);
     // Slow printing: no answer while the lines are still being printed.
     EXPECT_TRUE(m.waitReplies(std::chrono::milliseconds(50)).empty());
-    EXPECT_EQ(hex(waitBytes(m, 8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(waitBytes(m, 16)), hex(endCommandAnswer(1) + endAnswer(1)));
     // Listeners run on the event thread: wait for it to catch up.
     EXPECT_TRUE(waitUntil([&] { return log.snapshot().size() >= 9; }));
     m.unsubscribe(id);
 
+    // Both answers may come in one notification or two, after the last line.
     const auto entries = log.snapshot();
-    ASSERT_EQ(entries.size(), 9u);
+    ASSERT_GE(entries.size(), 9u);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(entries[i], "printed line " + std::to_string(i));
     EXPECT_EQ(entries[8], "replies");
@@ -105,7 +112,7 @@ TEST(CompletionProtocol, OffLinePrinterHoldsTheEndAnswerUntilBackOnLine) {
     EXPECT_TRUE(m.waitReplies(std::chrono::milliseconds(100)).empty());
     EXPECT_TRUE(m.transcript().empty());
     m.setFlag(Flag::CoverOpen, false);
-    EXPECT_EQ(hex(waitBytes(m, 8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(waitBytes(m, 16)), hex(endCommandAnswer(1) + endAnswer(1)));
     EXPECT_EQ(printedLines(m), std::vector<std::string>{"receipt"});
 }
 

@@ -29,7 +29,7 @@ TEST(Faults, WrongResultByteInEveryCompletionAnswer) {
     PrinterModel m;
     m.setResultOverride(2);
     m.feed(kSecondBegin + kBeginPoll + kFinal + kEndCommand + kEndPoll);
-    EXPECT_EQ(hex(waitBytes(m, 16)), hex(beginAnswer(2) + endAnswer(2)));
+    EXPECT_EQ(hex(waitBytes(m, 24)), hex(beginAnswer(2) + endCommandAnswer(2) + endAnswer(2)));
     m.setResultOverride(std::nullopt);
     m.feed(kSecondBegin + kBeginPoll);
     EXPECT_EQ(hex(waitBytes(m, 8)), hex(beginAnswer(0)));
@@ -38,6 +38,7 @@ TEST(Faults, WrongResultByteInEveryCompletionAnswer) {
 TEST(Faults, AnswersOnlyAfterNPollsOfEachKindInEveryBlock) {
     PrinterModel m;
     m.setIgnoredPolls(2);
+    m.setEndCommandAnswered(false); // only the polls speak
     for (int block = 0; block < 2; ++block) {
         m.feed(kSecondBegin + kBeginPoll + kBeginPoll);
         ASSERT_TRUE(m.waitIdle(5s));
@@ -59,7 +60,20 @@ TEST(Faults, SlowPrintingDelaysCompletion) {
     m.feed(text("slow\n") + kEndCommand + kEndPoll);
     EXPECT_FALSE(m.waitIdle(std::chrono::milliseconds(20)));
     EXPECT_TRUE(m.takeReplies().empty());
+    EXPECT_EQ(hex(waitBytes(m, 16)), hex(endCommandAnswer(1) + endAnswer(1)));
+}
+
+TEST(Faults, EndCommandCanGoUnansweredWhileTheEndPollStillConfirms) {
+    PrinterModel m;
+    m.setEndCommandAnswered(false);
+    m.feed(kSecondBegin + kFinal + text("x\n") + kEndCommand);
+    ASSERT_TRUE(m.waitIdle(5s));
+    EXPECT_TRUE(m.takeReplies().empty());
+    m.feed(kEndPoll);
     EXPECT_EQ(hex(waitBytes(m, 8)), hex(endAnswer(1)));
+    m.setEndCommandAnswered(true);
+    m.feed(kEndCommand);
+    EXPECT_EQ(hex(waitBytes(m, 8)), hex(endCommandAnswer(1)));
 }
 
 TEST(Faults, GarbageGoesToTheHostInOrder) {

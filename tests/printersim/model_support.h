@@ -88,5 +88,9 @@ inline Bytes beginAnswer(int r) {
 inline Bytes endAnswer(int r) {
     return bytes({0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, r, 0x00});
 }
+// The answer to the end command itself.
+inline Bytes endCommandAnswer(int r) {
+    return bytes({0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01, r, 0x00});
+}
 
 } // namespace printersim::test

@@ -184,7 +184,7 @@ TEST(NetServer, PrintsWhatArrivesAndAnswersTheEndPollAfterPrinting) {
     sendAll(d.get(), kFirstBegin + kSecondBegin + kBeginPoll);
     EXPECT_EQ(hex(readBytes(d.get(), 8)), hex(beginAnswer(0)));
     sendAll(d.get(), kFinal + text("one\ntwo\nthree\n") + kEndCommand + kEndPoll);
-    EXPECT_EQ(hex(readBytes(d.get(), 8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(readBytes(d.get(), 16)), hex(endCommandAnswer(1) + endAnswer(1)));
     EXPECT_EQ(printedLines(m), (std::vector<std::string>{"one", "two", "three"}));
 }
 

@@ -29,7 +29,7 @@ TEST(PtyLink, SerialHostTalksToThePrinterThroughTheSlave) {
 
     const Bytes job = text("serial\r\n") + kEndCommand + kEndPoll;
     ASSERT_EQ(::write(line.get(), job.data(), job.size()), static_cast<ssize_t>(job.size()));
-    EXPECT_EQ(hex(readBytes(line.get(), 8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(readBytes(line.get(), 16)), hex(endCommandAnswer(1) + endAnswer(1)));
     EXPECT_EQ(printedLines(m), std::vector<std::string>{"serial"});
 }
 

@@ -66,7 +66,7 @@ TEST_F(WinsimSerialLinkTest, PrintsWhatTheHostWritesAndAnswersThroughReadFile) {
     model_.setFlag(Flag::CoverOpen, false);
 
     write(kEndCommand + kEndPoll);
-    EXPECT_EQ(hex(read(8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(read(16)), hex(endCommandAnswer(1) + endAnswer(1)));
     EXPECT_EQ(printedLines(model_), std::vector<std::string>{"over the line"});
 }
 

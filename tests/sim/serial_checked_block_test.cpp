@@ -35,12 +35,20 @@ BlockRun runBlock(WirelanePort port, const std::string& text) {
     return run;
 }
 
+// Confirmed by the end command's own answer, or by an end poll where the
+// printer answers only those.
 TEST_F(SerialPrinterTest, ConfirmedBlock) {
-    WirelanePort port = open(u"9600,n,8,1,n");
-    ASSERT_NE(port, nullptr) << openFailure();
-    const BlockRun run = runBlock(port, "CHECKED\n");
-    EXPECT_TRUE(run.confirmed()) << run.describe();
-    EXPECT_EQ(printedLines(), std::vector<std::string>{"CHECKED"});
+    for (bool endCommandAnswered : {true, false}) {
+        SCOPED_TRACE(endCommandAnswered ? "end command answered" : "end polls only");
+        model().setEndCommandAnswered(endCommandAnswered);
+        WirelanePort port = open(u"9600,n,8,1,n");
+        ASSERT_NE(port, nullptr) << openFailure();
+        const BlockRun run = runBlock(port, "CHECKED\n");
+        EXPECT_TRUE(run.confirmed()) << run.describe();
+        EXPECT_EQ(printedLines(), std::vector<std::string>{"CHECKED"});
+        close(port);
+        model().clearTranscript();
+    }
 }
 
 TEST_F(SerialPrinterTest, SlowPrinterIsConfirmedOnceItHasPrinted) {
@@ -111,6 +119,7 @@ TEST_F(SerialPrinterTest, PrinterGoingOfflineDuringTheBlockIsNotConfirmed) {
 
 TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {
     model().setIgnoredPolls(3);
+    model().setEndCommandAnswered(false);
     WirelanePort port = open(u"9600,n,8,1,n", 100);
     ASSERT_NE(port, nullptr) << openFailure();
     const unsigned purgesBefore = line().purgeCount();
@@ -139,6 +148,7 @@ TEST_F(SerialPrinterTest, PollingLimitEndsABlockThePrinterNeverAnswers) {
     ASSERT_EQ(begin.v2.offline, 0u);
     writeAll(port, "NEVER CONFIRMED\n");
     model().setIgnoredPolls(1000000);
+    model().setEndCommandAnswered(false);
     StatusRecord end(0);
     EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 1u);

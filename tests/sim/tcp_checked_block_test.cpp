@@ -11,7 +11,8 @@ namespace {
 using printersim::Flag;
 using printersim::StatusMode;
 
-const Bytes kEndAnswer = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, 0x01, 0x00};
+const Bytes kEndPollAnswer = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, 0x01, 0x00};
+const Bytes kEndCommandAnswer = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01, 0x01, 0x00};
 
 class CheckedBlock : public NetworkPrinterTest, public testing::WithParamInterface<StatusMode> {
   protected:
@@ -21,32 +22,44 @@ class CheckedBlock : public NetworkPrinterTest, public testing::WithParamInterfa
     }
 };
 
+// A printer that answers the end command confirms in the block's first pass
+// (the one read holds that answer alone); one that answers only end polls is
+// confirmed through them.
 TEST_P(CheckedBlock, ConfirmsWhatWasPrinted) {
-    WirelanePort port = openPrinter();
-    ASSERT_NE(port, nullptr);
-    model().setLineTime(std::chrono::milliseconds(5));
-    StatusRecord begin;
-    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
-    EXPECT_EQ(begin.v2.offline, 0u);
-    std::string text;
-    for (int i = 0; i < 40; ++i)
-        text += "receipt line " + std::to_string(i) + "\n";
-    writeAll(port, text);
-    StatusRecord end;
-    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
-    EXPECT_EQ(end.v2.offline, 0u);
-    // Confirmed only once everything was printed.
-    EXPECT_EQ(printedLines().size(), 40u);
-    ASSERT_GE(end.v2.rawLength, 8u);
-    EXPECT_EQ(Bytes(end.v2.raw + end.v2.rawLength - 8, end.v2.raw + end.v2.rawLength), kEndAnswer)
-        << hex(Bytes(end.v2.raw, end.v2.raw + end.v2.rawLength));
-    // And again on the same handle.
-    ParsedStatusV0 v0{};
-    ASSERT_EQ(BeginCheckedBlock(port, &v0), 1);
-    writeAll(port, "second\n");
-    ASSERT_EQ(EndCheckedBlock(port, &v0), 1);
-    EXPECT_EQ(v0.offline, 0u);
-    EXPECT_TRUE(printed("second"));
+    for (bool endCommandAnswered : {true, false}) {
+        SCOPED_TRACE(endCommandAnswered ? "end command answered" : "end polls only");
+        WirelanePort port = openPrinter();
+        ASSERT_NE(port, nullptr);
+        model().setLineTime(std::chrono::milliseconds(5));
+        model().setEndCommandAnswered(endCommandAnswered);
+        StatusRecord begin;
+        ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+        EXPECT_EQ(begin.v2.offline, 0u);
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            text += "receipt line " + std::to_string(i) + "\n";
+        writeAll(port, text);
+        StatusRecord end;
+        ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+        EXPECT_EQ(end.v2.offline, 0u);
+        // Confirmed only once everything was printed.
+        EXPECT_EQ(printedLines().size(), 40u);
+        const Bytes raw(end.v2.raw, end.v2.raw + end.v2.rawLength);
+        if (endCommandAnswered) {
+            EXPECT_EQ(raw, kEndCommandAnswer) << hex(raw);
+        } else {
+            ASSERT_GE(raw.size(), 8u);
+            EXPECT_EQ(Bytes(raw.end() - 8, raw.end()), kEndPollAnswer) << hex(raw);
+        }
+        // And again on the same handle.
+        ParsedStatusV0 v0{};
+        ASSERT_EQ(BeginCheckedBlock(port, &v0), 1);
+        writeAll(port, "second\n");
+        ASSERT_EQ(EndCheckedBlock(port, &v0), 1);
+        EXPECT_EQ(v0.offline, 0u);
+        EXPECT_TRUE(printed("second"));
+        close(port);
+    }
 }
 
 TEST_P(CheckedBlock, BeginOnAnOfflinePrinterSendsNothing) {
@@ -116,6 +129,7 @@ TEST_P(CheckedBlock, TheAnswerNearestTheEndDecides) {
     for (const Order& order : orders) {
         WirelanePort port = openPrinter(1000, u",,,,,np");
         ASSERT_NE(port, nullptr);
+        model().setEndCommandAnswered(false); // the polls' answers only
         ParsedStatusV0 status{};
         ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
         std::string commands;
@@ -162,6 +176,7 @@ TEST_F(NetworkPrinterTest, PollingLimitEndsAnEndThatIsNeverAnswered) {
     ParsedStatusV0 status{};
     ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
     model().setIgnoredPolls(1000000);
+    model().setEndCommandAnswered(false);
     writeAll(port, "text\n");
     StatusRecord end;
     ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);

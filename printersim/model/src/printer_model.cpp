@@ -372,7 +372,10 @@ void PrinterModel::executeCompletion(const std::uint8_t p[3]) {
         // 0 while a block is open; a poll outside a block gets the failing value.
         answer(0x00, 0x00, 0x00, blockOpen_ ? 0 : 1);
     } else if (is(0x01, 0x01, 0x01)) {
+        // Reached in order: everything written before it has been printed.
         endMark_ = true;
+        if (endCommandAnswered_)
+            answer(0x01, 0x01, 0x01, 1);
     } else if (is(0x00, 0x01, 0x01)) {
         if (ignoredEndPolls_ > 0) {
             --ignoredEndPolls_;
@@ -482,6 +485,16 @@ void PrinterModel::setIgnoredPolls(unsigned n) {
     std::lock_guard<std::mutex> lk(m_);
     ignoredPolls_ = n;
     ignoredBeginPolls_ = ignoredEndPolls_ = n;
+}
+
+void PrinterModel::setEndCommandAnswered(bool answered) {
+    std::lock_guard<std::mutex> lk(m_);
+    endCommandAnswered_ = answered;
+}
+
+bool PrinterModel::endCommandAnswered() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return endCommandAnswered_;
 }
 
 void PrinterModel::injectGarbage(const Bytes& bytes) {

@@ -106,6 +106,10 @@ class PrinterModel {
     void setResultOverride(std::optional<std::uint8_t> result);
     // The first `n` polls of each kind in a block go unanswered.
     void setIgnoredPolls(unsigned n);
+    // Whether the end command itself is answered (the default) once
+    // processing reaches it. Off, only the end poll confirms a block.
+    void setEndCommandAnswered(bool answered);
+    bool endCommandAnswered() const;
     // Bytes sent to the host at once, as if the printer had sent them.
     void injectGarbage(const Bytes& bytes);
     // Asks the link to drop its connection (Event::Kind::Drop).
@@ -178,6 +182,7 @@ class PrinterModel {
     bool muted_ = false;
     std::optional<std::uint8_t> resultOverride_;
     unsigned ignoredPolls_ = 0;
+    bool endCommandAnswered_ = true;
     bool dropRequested_ = false;
 
     std::deque<Event> events_;
