@@ -3,6 +3,8 @@
 #include "sync_only_security.h"
 
 #include <cstdlib>
+#include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -12,7 +14,12 @@ struct HandleNode {
     PortHandle* handle;
 };
 
+// The list keeps the order handles were opened in; the index beside it finds
+// a handle's node without walking, so a call costs the same with one open
+// port or ten thousand. Both change only under the list's lock.
 HandleNode* listHead = nullptr;
+HandleNode* listTail = nullptr;
+std::unordered_map<const void*, HandleNode*> nodeIndex;
 HANDLE listLock = nullptr;
 
 // Owns the list's lock for one list operation. An abandoned or failed wait
@@ -38,17 +45,15 @@ class ListLockScope {
 };
 
 HandleNode* findNode(const void* handle) {
-    for (HandleNode* node = listHead; node != nullptr; node = node->next) {
-        if (node->handle == handle)
-            return node;
-    }
-    return nullptr;
+    const auto found = nodeIndex.find(handle);
+    return found == nodeIndex.end() ? nullptr : found->second;
 }
 
 } // namespace
 
 bool createHandleListLock() {
-    listHead = nullptr;
+    listHead = listTail = nullptr;
+    nodeIndex.clear();
     SyncOnlySecurity security;
     if (!security.valid())
         return false;
@@ -72,15 +77,23 @@ bool registerHandle(PortHandle* handle) {
     if (node == nullptr)
         return false;
     node->handle = handle;
-    if (listHead == nullptr) {
-        listHead = node;
-    } else {
-        HandleNode* last = listHead;
-        while (last->next != nullptr)
-            last = last->next;
-        last->next = node;
-        node->previous = last;
+    try {
+        if (!nodeIndex.emplace(handle, node).second) {
+            // An entry left by a close that could not take it out: the
+            // address now belongs to this handle, and keeps one entry.
+            std::free(node);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        std::free(node);
+        return false;
     }
+    node->previous = listTail;
+    if (listTail == nullptr)
+        listHead = node;
+    else
+        listTail->next = node;
+    listTail = node;
     return true;
 }
 
@@ -97,6 +110,9 @@ bool unregisterHandle(PortHandle* handle) {
         listHead = node->next;
     if (node->next != nullptr)
         node->next->previous = node->previous;
+    else
+        listTail = node->previous;
+    nodeIndex.erase(handle);
     std::free(node);
     return true;
 }

@@ -1,4 +1,7 @@
-// The process's list of open port handles, guarded by a named mutex.
+// The process's list of open port handles, guarded by a named mutex. An
+// index beside the list (by handle address) makes registering, finding and
+// removing a handle cost the same however many ports are open; the list
+// itself, its lock and what each call reports are as they always were.
 #pragma once
 
 #include "port_handle.h"

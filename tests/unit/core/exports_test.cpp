@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,36 @@ TEST_F(Exports, NoPreambleFlagAndFailedPreambleWrite) {
     EXPECT_EQ(scripted().writes[0][0], 0x1B);
     EXPECT_EQ(scripted().writes[1], (std::vector<uint8_t>{'D', 'A', 'T', 'A'}));
     EXPECT_EQ(ClosePort(failing), 1);
+}
+
+// Handles closed from the front, the back and the middle of the open ones:
+// each open handle still reaches its transport, each closed one nothing.
+TEST_F(Exports, ManyOpenHandlesEachFoundUntilClosed) {
+    constexpr int kPorts = 300;
+    std::vector<WirelanePort> ports;
+    for (int i = 0; i < kPorts; ++i) {
+        ports.push_back(open(("COM" + std::to_string(1000 + i)).c_str()));
+        ASSERT_NE(ports.back(), nullptr) << i;
+    }
+    std::vector<bool> closed(kPorts, false);
+    auto closeAt = [&](int i) {
+        ASSERT_EQ(ClosePort(ports[i]), 1) << i;
+        closed[i] = true;
+    };
+    closeAt(0);
+    closeAt(kPorts - 1);
+    for (int i = 1; i < kPorts - 1; i += 3)
+        closeAt(i);
+    for (int i = 0; i < kPorts; ++i) {
+        uint32_t online = 7;
+        const int callsBefore = scripted().operationCalls;
+        EXPECT_EQ(GetOnlineStatus(ports[i], &online), closed[i] ? 0 : 1) << i;
+        EXPECT_EQ(scripted().operationCalls - callsBefore, closed[i] ? 0 : 1) << i;
+    }
+    for (int i = 0; i < kPorts; ++i)
+        if (!closed[i])
+            closeAt(i);
+    EXPECT_EQ(scripted().closes, kPorts);
 }
 
 TEST_F(Exports, ResetIsRefusedOnNetworkPortsOnly) {
