@@ -1,0 +1,25 @@
+#include "latency_printers.h"
+
+namespace report {
+
+struct LatencyPrinters::Printers {};
+
+namespace {
+
+std::u16string wide(const std::string& text) {
+    std::u16string out;
+    for (char c : text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+} // namespace
+
+// The network begin and end each sleep 100 ms before their first read.
+LatencyPrinters::LatencyPrinters(const Options& options)
+    : targets_{{"TCP in-band (loopback)", u"TCP:" + wide(options.inBandAddress), u"9100", 0, 200},
+               {"TCP status port (loopback)", u"TCP:" + wide(options.statusAddress), u"9101", 0, 200}} {}
+
+LatencyPrinters::~LatencyPrinters() = default;
+
+} // namespace report
