@@ -90,4 +90,22 @@ TEST_F(SerialPrinterTest, AFailedPurgeReportsThePrinterOffline) {
     line().failCalls(0);
 }
 
+// A time-out of 0 means "do not wait": the line's time-outs get the shortest
+// bound there is (0 would be none at all), so a silent printer makes the
+// status call fail instead of holding it for ever.
+TEST_F(SerialPrinterTest, ZeroTimeOutNeverWaitsForASilentPrinter) {
+    model().setMuted(true);
+    WirelanePort port = open(u"9600,n,8,1,n", 0);
+    ASSERT_NE(port, nullptr) << openFailure();
+    const COMMTIMEOUTS timeouts = line().timeouts();
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 1u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1u);
+    ParsedStatusV0 status{};
+    EXPECT_EQ(GetParsedStatus(port, &status), 0);
+    uint8_t buffer[8];
+    uint32_t count = 7;
+    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 1);
+    EXPECT_EQ(count, 0u);
+}
+
 } // namespace

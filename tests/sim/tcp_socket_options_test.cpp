@@ -96,4 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A time-out of 0 means "do not wait": the socket waits get the shortest
+// bound there is (0 would be none at all), so a silent printer cannot hold a
+// read for ever.
+TEST_F(NetworkPrinterTest, ZeroTimeOutBoundsEverySocketWait) {
+    startPrinter(StatusMode::StatusPort);
+    WirelanePort port = nullptr;
+    // The connect wait is a poll at 0: a loopback connect may need a second try.
+    for (int attempt = 0; attempt < 20 && port == nullptr; ++attempt)
+        port = open(u"9101", 0);
+    ASSERT_NE(port, nullptr);
+    const auto sockets = winsim::testing::socketOptionsTo(address(), 9100);
+    ASSERT_FALSE(sockets.empty());
+    EXPECT_EQ(sockets.back().receiveTimeoutMs, 1u);
+    EXPECT_EQ(sockets.back().sendTimeoutMs, 1u);
+
+    model().setMuted(true);
+    uint8_t buffer[8];
+    uint32_t count = 7;
+    ReadPort(port, buffer, sizeof buffer, &count); // returns, whatever it reports
+    EXPECT_EQ(count, 0u);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "serial_operations.h"
 #include "serial_settings.h"
 
+#include "../device_timeout.h"
 #include "../../port/unique_handle.h"
 
 #include <cstdlib>
@@ -79,9 +80,9 @@ PortHandle* serialOpen(LPCWSTR portName, LPCWSTR settings, PortHandle* handle, D
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0;
     timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = timeoutMs;
+    timeouts.ReadTotalTimeoutConstant = deviceTimeoutMs(timeoutMs);
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = timeoutMs;
+    timeouts.WriteTotalTimeoutConstant = deviceTimeoutMs(timeoutMs);
     if (!SetupComm(file.get(), kSerialQueueSize, kSerialQueueSize) || !PurgeComm(file.get(), kSerialPurgeAll) ||
         !serialApplyLineSettings(file.get(), line.baudRate, line.parity, line.dataBits, line.stopBits) ||
         !SetCommTimeouts(file.get(), &timeouts))

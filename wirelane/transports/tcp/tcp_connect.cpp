@@ -2,6 +2,7 @@
 // status-mode decision and, in in-band mode, the printer's first words.
 #include "tcp_context.h"
 
+#include "../device_timeout.h"
 #include "../../port/unique_socket.h"
 
 #include <mstcpip.h>
@@ -39,7 +40,7 @@ bool setOptions(SOCKET socket, const TcpContext& context) {
         if (setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0)
             return false;
     }
-    const DWORD timeout = context.timeoutMs;
+    const DWORD timeout = deviceTimeoutMs(context.timeoutMs);
     if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0 ||
         setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0)
         return false;
