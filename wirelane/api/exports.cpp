@@ -119,10 +119,19 @@ int32_t WIRELANE_CALL ClosePort(WirelanePort port) {
     if (found.transport == nullptr)
         return 0;
     const int result = found.transport->close(found.handle);
-    unregisterHandle(found.handle);
+    const bool unlisted = unregisterHandle(found.handle);
     releasePortLock(found.handle->portLock);
     std::free(found.handle->preamble);
-    std::free(found.handle);
+    if (unlisted) {
+        std::free(found.handle);
+    } else {
+        // Still listed: the record stays, with no transport behind it, so a
+        // later call on the handle fails instead of reading freed memory.
+        found.handle->portType = kClosedPortType;
+        found.handle->transportContext = nullptr;
+        found.handle->portLock = nullptr;
+        found.handle->preamble = nullptr;
+    }
     return result;
 }
 

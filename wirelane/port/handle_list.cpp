@@ -22,14 +22,19 @@ HandleNode* listTail = nullptr;
 std::unordered_map<const void*, HandleNode*> nodeIndex;
 HANDLE listLock = nullptr;
 
-// Owns the list's lock for one list operation. An abandoned or failed wait
-// gives the lock back at once and the operation fails.
+// What a list operation does when its wait for the lock ends abandoned (a
+// thread ended while holding it): give the lock back and fail, or go on, as
+// the lock is owned all the same.
+enum class OnAbandonedWait { Fail, GoOn };
+
+// Owns the list's lock for one list operation. A failed wait, and by default
+// an abandoned one, gives the lock back at once and the operation fails.
 class ListLockScope {
   public:
-    ListLockScope() {
+    explicit ListLockScope(OnAbandonedWait onAbandoned = OnAbandonedWait::Fail) {
         const DWORD result = WaitForSingleObject(listLock, INFINITE);
-        owned_ = result == WAIT_OBJECT_0;
-        if (result == WAIT_ABANDONED)
+        owned_ = result == WAIT_OBJECT_0 || (result == WAIT_ABANDONED && onAbandoned == OnAbandonedWait::GoOn);
+        if (result == WAIT_ABANDONED && !owned_)
             ReleaseMutex(listLock);
     }
     ~ListLockScope() {
@@ -98,12 +103,14 @@ bool registerHandle(PortHandle* handle) {
 }
 
 bool unregisterHandle(PortHandle* handle) {
-    ListLockScope scope;
+    // The handle is about to be freed: its entry goes even after an abandoned
+    // wait, or a later call would find freed memory.
+    ListLockScope scope(OnAbandonedWait::GoOn);
     if (!scope.owned() || handle == nullptr)
         return false;
     HandleNode* node = findNode(handle);
     if (node == nullptr)
-        return false;
+        return true;
     if (node->previous != nullptr)
         node->previous->next = node->next;
     else
@@ -123,4 +130,9 @@ PortHandle* findHandle(const void* handle) {
         return nullptr;
     HandleNode* node = findNode(handle);
     return node == nullptr ? nullptr : node->handle;
+}
+
+size_t listedHandleCount() {
+    ListLockScope scope;
+    return scope.owned() ? nodeIndex.size() : 0;
 }

@@ -6,12 +6,18 @@
 
 #include "port_handle.h"
 
+#include <cstddef>
+
 // Creates the list's lock; false when the library cannot work.
 bool createHandleListLock();
 void closeHandleListLock();
 
-// Each returns false when the lock could not be owned normally.
+// False when the lock could not be owned normally.
 bool registerHandle(PortHandle* handle);
+// Takes the handle's entry out, also after an abandoned wait for the lock.
+// False only when the lock could not be taken at all: the entry may stay.
 bool unregisterHandle(PortHandle* handle);
 // The handle when it is open in this process, else null.
 PortHandle* findHandle(const void* handle);
+// How many entries the list holds (what a leak check compares).
+size_t listedHandleCount();

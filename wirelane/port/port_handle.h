@@ -15,6 +15,8 @@ enum PortType : int32_t {
 };
 
 constexpr int32_t kPortTypeCount = 6;
+// The type of a closed handle's record that had to stay listed: no transport.
+constexpr int32_t kClosedPortType = -1;
 
 struct PortHandle {
     HANDLE portLock;         // the port lock, owned by the opening thread; null when none

@@ -1,5 +1,7 @@
 #include "scripted_transport.h"
 
+#include "port/handle_list.h"
+
 #include <wirelane.h>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,37 @@ TEST_F(Exports, NarrowNamesAreConvertedFromTheAnsiCodePage) {
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(scripted().openedPortType, PortTypeParallel);
     EXPECT_EQ(ClosePort(port), 1);
+}
+
+// A thread ends holding the handle list's lock while a close runs: the close
+// still takes its handle out of the list, so a later call on the freed handle
+// reaches nothing, and the next handle is listed and closed normally.
+TEST_F(Exports, CloseTakesItsHandleOutAfterAnAbandonedListLock) {
+    const size_t listedBefore = listedHandleCount();
+    WirelanePort port = open("COM21");
+    ASSERT_NE(port, nullptr);
+    scripted().duringClose = [] {
+        onOtherThread([] {
+            HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, TEXT("Local\\KeloIOPort.KeloIOPortMap"));
+            ASSERT_NE(lock, nullptr);
+            ASSERT_EQ(WaitForSingleObject(lock, 1000), WAIT_OBJECT_0);
+            CloseHandle(lock); // and ends without releasing it
+        });
+    };
+    EXPECT_EQ(ClosePort(port), 1);
+    scripted().duringClose = nullptr;
+    EXPECT_EQ(listedHandleCount(), listedBefore);
+    const int callsBefore = scripted().operationCalls;
+    EXPECT_TRUE(everyCallFails(port));
+    EXPECT_EQ(scripted().operationCalls, callsBefore);
+    EXPECT_EQ(scripted().closes, 1);
+
+    WirelanePort next = open("COM21");
+    ASSERT_NE(next, nullptr);
+    uint32_t online = 0;
+    EXPECT_EQ(GetOnlineStatus(next, &online), 1);
+    EXPECT_EQ(ClosePort(next), 1);
+    EXPECT_TRUE(everyCallFails(next));
 }
 
 TEST_F(Exports, OnePortLockForEveryNameOfAPort) {

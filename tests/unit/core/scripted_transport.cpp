@@ -39,6 +39,8 @@ PortHandle* scriptedOpen(int32_t portType, LPCWSTR name, LPCWSTR settings, PortH
 
 int scriptedClose(PortHandle* handle) {
     ++scripted().closes;
+    if (scripted().duringClose)
+        scripted().duringClose();
     handle->transportContext = nullptr;
     return 1;
 }

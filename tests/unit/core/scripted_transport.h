@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct ScriptedTransport {
     DWORD openedTimeout = 0;
     int opens = 0;
     int closes = 0;
+    std::function<void()> duringClose; // run inside the transport's close
 
     // Write: at most this many bytes per call; fails when writeSucceeds is false.
     uint32_t writeLimit = 0xFFFFFFFF;
