@@ -123,7 +123,7 @@ int runPrint(Session& session) {
     std::vector<uint8_t> data;
     std::string error;
     if (!readPrintData(path, data, error))
-        return session.failPlain(error, kExitFailure);
+        return session.failPlain(error, kExitFailure, "check the file's name and that this user may read it");
 
     OpenedPort port;
     int exitCode = kExitFailure;
