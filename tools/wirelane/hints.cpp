@@ -186,6 +186,8 @@ const HintRow kHints[] = {
     {"OpenPortW", kNetwork, WSAEWOULDBLOCK, noPrinterAtAddress},
     {"OpenPortW", kNetwork, WSAETIMEDOUT, noPrinterAtAddress},
     {"OpenPortW", kNetwork, WSAECONNREFUSED, noPrinterAtAddress},
+    // Seen under Wine: an open without settings that found nobody leaves 0.
+    {"OpenPortW", kNetwork, 0, noPrinterAtAddress},
     {"OpenPortW", kNetwork, WSAENETUNREACH, networkUnreachable},
     {"OpenPortW", kNetwork, WSAEHOSTUNREACH, networkUnreachable},
     {"OpenPortW", kNetwork, WSAEADDRNOTAVAIL, networkUnreachable},
