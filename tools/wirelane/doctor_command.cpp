@@ -11,6 +11,7 @@
 #include "net_check.h"
 #include "port_kind.h"
 #include "settings_check.h"
+#include "status_words.h"
 #include "text.h"
 
 #include <cstdio>
@@ -201,52 +202,16 @@ Step askStatus(Doctor& d) {
     return step;
 }
 
-// A condition of the printer, in words, with what to do about it.
-struct Condition {
-    const char* field;
-    const char* words;
-    const char* action;
-    bool stops; // false: a warning, the printer goes on printing
-};
-
-const Condition kConditions[] = {
-    {"coverOpen", "cover open", "close the printer's cover", true},
-    {"receiptPaperEmpty", "paper end", "load a new paper roll", true},
-    {"unrecoverableError", "unrecoverable error", "switch the printer off and on; if it stays, call for service", true},
-    {"cutterError", "auto-cutter error", "open the cover, clear paper from the cutter and close it", true},
-    {"mechError", "mechanical error", "clear jammed paper, then switch the printer off and on", true},
-    {"overTemp", "print head over temperature", "let the printer cool down", true},
-    {"headUpError", "print head up", "close the print head lever", true},
-    {"presenterPaperJamError", "paper jam in the presenter", "clear the presenter", true},
-    {"receiveBufferOverflow", "receive buffer overflow", "send less at once, or use flow control", true},
-    {"receiptPaperNearEmptyInner", "paper near end (inner sensor)", "change the roll soon", false},
-    {"receiptPaperNearEmptyOuter", "paper near end (outer sensor)", "change the roll soon", false},
-    {"presenterPaperPresent", "paper waiting in the presenter", "take the receipt", false},
-};
-
 Step statusInWords(Doctor& d) {
-    std::string stops, warnings, actions;
-    auto add = [](std::string& list, const char* text) { list += (list.empty() ? "" : ", ") + std::string(text); };
-    for (const Condition& c : kConditions) {
-        if (d.status.valueOf(c.field) != 1)
-            continue;
-        add(c.stops ? stops : warnings, c.words);
-        if (actions.find(c.action) == std::string::npos)
-            add(actions, c.action);
-    }
-    const std::string warned = warnings.empty() ? "" : "; " + warnings;
+    const ConditionWords words = conditionWords(d.status);
+    const std::string warned = words.warnings.empty() ? "" : "; " + words.warnings;
     Step step;
-    if (d.status.offline()) {
-        if (stops.empty()) {
-            stops = "no cause reported";
-            actions = "press the printer's on-line button, or switch it off and on";
-        }
-        step = failed("OFF LINE: " + stops + warned, actions, kExitOffline);
-    } else if (!stops.empty()) {
-        step = failed("on line, but: " + stops + warned, actions, kExitOffline);
-    } else {
+    if (d.status.offline())
+        step = failed("OFF LINE: " + words.stops + warned, words.actions, kExitOffline);
+    else if (!words.stops.empty())
+        step = failed("on line, but: " + words.stops + warned, words.actions, kExitOffline);
+    else
         step = passed("on line; no cover, paper or error condition" + warned);
-    }
     step.fields.addJson("status", statusJson(d.status));
     return step;
 }
