@@ -226,6 +226,7 @@ TEST_F(CliTest, DoctorStopsAtTheNameOrSettingsBeforeOpeningAnything) {
         {{"COM1", "--settings", "9600,n,8,1,h,np"}, "", ""}, // the settings pass; there is no COM1 here
         {{"SERIAL:KELO_NONSPOOLED_COM1", "--settings", "9600,e,7,2,c"}, "", ""},
         {{"COM1", "--settings", "4800,o,8,1,q"}, "settings", "the flow control field \"q\""},
+        {{"TCP:127.0.0.1", "--timeout", "0"}, "usage", "waited for without limit"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"doctor"};
@@ -234,6 +235,13 @@ TEST_F(CliTest, DoctorStopsAtTheNameOrSettingsBeforeOpeningAnything) {
         SCOPED_TRACE(c.arguments.front());
         const CliRun run = runCli(arguments);
         const JsonValue result = jsonOf(run);
+        if (std::string(c.failedStep) == "usage") {
+            // Refused before any step runs.
+            EXPECT_EQ(run.exitCode, 2) << run.out;
+            EXPECT_FALSE(result.has("steps")) << run.out;
+            EXPECT_NE(result["error"]["hint"].text.find(c.hint), std::string::npos) << run.out;
+            continue;
+        }
         if (*c.failedStep == 0) {
             // Past the settings: the device step says there is no such port.
             const JsonValue& steps = checkedSteps(result, "device");
