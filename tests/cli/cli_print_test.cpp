@@ -34,6 +34,9 @@ TEST_F(CliTest, CheckedPrintIsConfirmedOnlyOnceEverythingWasPrinted) {
 TEST_F(CliTest, CheckedPrintOnAnOfflinePrinterSendsNothing) {
     startPrinter();
     model().setFlag(Flag::CoverOpen, true);
+    const CliRun text = runCli({"print", port(), "--timeout", "1000", "--checked"}, "never printed\n");
+    EXPECT_EQ(text.exitCode, 3);
+    EXPECT_NE(text.out.find("nothing was sent; close the printer's cover."), std::string::npos) << text.out;
     const CliRun run = runCli({"print", port(), "--timeout", "1000", "--checked", "--json"}, "never printed\n");
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     const JsonValue json = jsonOf(run);

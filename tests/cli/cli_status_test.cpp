@@ -17,15 +17,29 @@ TEST_F(CliTest, StatusShowsTheInjectedConditions) {
         std::vector<Flag> flags;
         std::vector<std::string> shown; // of kMainFlags; the others show 0
         int exitCode;
+        const char* words; // the closing line of an off-line status
     } cases[] = {
-        {"on line", {}, {}, 0},
-        {"cover open", {Flag::CoverOpen}, {"coverOpen", "offline"}, 3},
-        {"paper end", {Flag::PaperEnd}, {"receiptPaperEmpty", "offline"}, 3},
-        {"off line", {Flag::Offline}, {"offline"}, 3},
+        {"on line", {}, {}, 0, ""},
+        {"cover open",
+         {Flag::CoverOpen},
+         {"coverOpen", "offline"},
+         3,
+         "OFF LINE: cover open; close the printer's cover."},
+        {"paper end",
+         {Flag::PaperEnd},
+         {"receiptPaperEmpty", "offline"},
+         3,
+         "OFF LINE: paper end; load a new paper roll."},
+        {"off line",
+         {Flag::Offline},
+         {"offline"},
+         3,
+         "OFF LINE: no cause reported; press the printer's on-line button, or switch it off and on."},
         {"cover open and paper end",
          {Flag::CoverOpen, Flag::PaperEnd},
          {"coverOpen", "receiptPaperEmpty", "offline"},
-         3},
+         3,
+         "OFF LINE: cover open, paper end; close the printer's cover, load a new paper roll."},
     };
     for (const auto& c : cases) {
         for (Flag flag : c.flags)
@@ -37,6 +51,11 @@ TEST_F(CliTest, StatusShowsTheInjectedConditions) {
             EXPECT_TRUE(tableShows(run.out, field, set ? 1 : 0)) << c.name << ": " << field << "\n" << run.out;
         }
         EXPECT_NE(run.out.find(c.exitCode == 0 ? "): on line" : "): OFF LINE"), std::string::npos) << run.out;
+        if (*c.words != 0) {
+            EXPECT_NE(run.out.find(std::string("\n") + c.words + "\n"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out.find("\nOFF LINE"), std::string::npos) << run.out;
+        }
         for (Flag flag : c.flags)
             model().setFlag(flag, false);
     }
@@ -99,6 +118,22 @@ TEST_F(CliTest, WatchReportsEachChangeWithATimeStamp) {
     }
     EXPECT_NE(reports[1].find("coverOpen 0 -> 1, offline 0 -> 1"), std::string::npos) << reports[1];
     EXPECT_NE(reports[2].find("coverOpen 1 -> 0, offline 1 -> 0"), std::string::npos) << reports[2];
+}
+
+// A status call that fails is a report of its own, with what to try.
+TEST_F(CliTest, WatchReportsAFailedStatusCallWithItsHint) {
+    startPrinter(printersim::StatusMode::StatusPort);
+    model().setMuted(true);
+    const CliRun json = runCli({"watch", port(), "--settings", "9101", "--timeout", "300", "--count", "1", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.out << json.err;
+    const JsonValue report = jsonOf(json);
+    EXPECT_FALSE(report["ok"].boolean) << json.out;
+    EXPECT_EQ(report["error"]["call"].text, "GetParsedStatusEx") << json.out;
+    const std::string hint = "the printer at " + port().substr(4) + " did not send its status within 300 ms";
+    EXPECT_NE(report["error"]["hint"].text.find(hint), std::string::npos) << json.out;
+    const CliRun text = runCli({"watch", port(), "--settings", "9101", "--timeout", "300", "--count", "1"});
+    EXPECT_NE(text.out.find("  status call failed: " + hint), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" (GetParsedStatusEx: "), std::string::npos) << text.out;
 }
 
 // Ctrl-C ends the watch as a normal end: the port is closed and the exit code is 0.

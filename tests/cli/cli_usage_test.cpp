@@ -41,7 +41,7 @@ TEST(CliUsage, HelpNamesTheCommandsAndExitCodes) {
     EXPECT_EQ(run.exitCode, 0);
     for (const char* text :
          {"status PORT", "online PORT", "print PORT [FILE|-]", "read PORT", "reset PORT", "watch PORT", "probe ADDRESS",
-          "--settings", "--timeout", "--json", "--checked", "Exit codes:", "  4  the port is in use"})
+          "doctor PORT", "--settings", "--timeout", "--json", "--checked", "Exit codes:", "  4  the port is in use"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Wine tests of the network and serial transports against a native
-# printersim: start printersim (two network printers, and a serial one on a
-# pseudo-terminal that the Wine prefix sees as COM7), wait until it is ready,
-# run the program under Wine, check the transcript, stop printersim.
+# printersim: start printersim (two network printers, a serial one on a
+# pseudo-terminal that the Wine prefix sees as COM7, and a network printer
+# with its cover open for the command's tests), wait until it is ready, run
+# the program under Wine, check the transcript, stop printersim.
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
@@ -20,8 +21,8 @@ ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
 rm -f "$ready"
 "$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
-  --ready-file "$ready" \
-  </dev/null >"$out" 2>&1 &
+  --net 127.0.5.4 --ready-file "$ready" \
+  <<<"set p4 cover on" >"$out" 2>&1 &
 pid=$!
 stop() {
   kill "$pid" 2>/dev/null
@@ -33,7 +34,13 @@ for _ in $(seq 1 200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-if [ ! -e "$ready" ]; then
+# The command on standard input runs once printersim is ready; it answers "ok".
+for _ in $(seq 1 200); do
+  grep -qx "printersim: ok" "$out" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -e "$ready" ] || ! grep -qx "printersim: ok" "$out"; then
   echo "printersim did not get ready:" >&2
   cat "$out" >&2
   exit 1

@@ -10,3 +10,4 @@ int runRead(Session& session);
 int runReset(Session& session);
 int runWatch(Session& session);
 int runProbe(Session& session);
+int runDoctor(Session& session);

@@ -17,15 +17,12 @@ struct Command {
 
 const Command kCommands[] = {
     {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
-    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1},
+    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1}, {"doctor", runDoctor, 1, 1},
 };
 
 int usageError(const Options& options, const std::string& reason) {
     Session session(options);
-    session.failPlain(reason, kExitUsage);
-    if (!options.json)
-        std::fprintf(stderr, "Try 'wirelane --help'.\n");
-    return kExitUsage;
+    return session.failPlain(reason, kExitUsage, "see wirelane --help for the commands, ports and options");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "exit_codes.h"
 #include "input.h"
+#include "status_words.h"
 
 #include <cstdio>
 #include <cstring>
@@ -123,7 +124,7 @@ int runPrint(Session& session) {
     std::vector<uint8_t> data;
     std::string error;
     if (!readPrintData(path, data, error))
-        return session.failPlain(error, kExitFailure);
+        return session.failPlain(error, kExitFailure, "check the file's name and that this user may read it");
 
     OpenedPort port;
     int exitCode = kExitFailure;
@@ -140,7 +141,8 @@ int runPrint(Session& session) {
                                 printFields(session, data.size(), 0, "protocol-error"));
         const StatusView begin = viewStatus(record, 2);
         if (begin.offline()) {
-            session.say("The printer is off line (set: " + setFlags(begin) + "): nothing was sent.");
+            session.say("The printer is off line (set: " + setFlags(begin) + "): nothing was sent; " +
+                        conditionWords(begin).actions + ".");
             return report(session, kExitOffline, data.size(), 0, &begin, "offline");
         }
     }
@@ -173,6 +175,6 @@ int runPrint(Session& session) {
         session.say("The printer confirmed the job.");
     else
         session.say("The printer did NOT confirm the job: it went off line or could not be reached (set: " +
-                    setFlags(end) + ").");
+                    setFlags(end) + "); " + conditionWords(end).actions + ", then print again.");
     return report(session, exitCode, data.size(), written.sent, &end, outcomeName(exitCode, true));
 }

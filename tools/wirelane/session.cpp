@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "exit_codes.h"
+#include "hints.h"
 #include "text.h"
 
 #include <cstdio>
@@ -38,30 +39,46 @@ std::string describeError(DWORD lastError) {
     return text + ": " + (system.empty() ? "(the system has no text for it)" : system);
 }
 
+std::string Session::hint(const char* call, DWORD lastError) const {
+    HintFacts facts;
+    facts.port = portFacts(portName_);
+    facts.settings = options_.settings;
+    facts.timeoutMs = options_.timeoutMs;
+    facts.call = call;
+    facts.lastError = lastError;
+    return hintFor(facts);
+}
+
 int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
                   const JsonObject& fields) const {
+    const std::string advice = hint(call, lastError);
     if (options_.json) {
         JsonObject error;
         error.addText("message", what).addText("call", call).addNumber("lastError", lastError);
-        error.addText("text", systemErrorText(lastError));
+        error.addText("text", systemErrorText(lastError)).addText("hint", advice);
         JsonObject object = result(false, exitCode);
         object.merge(fields).addJson("error", error.str());
         emit(object);
     } else {
-        std::fprintf(stderr, "wirelane: %s (%s: %s)\n", what.c_str(), call, describeError(lastError).c_str());
+        // The sentence first; the raw call and last error stay in the tail.
+        const std::string head = advice.empty() ? std::string() : advice + " -- ";
+        std::fprintf(stderr, "wirelane: %s%s (%s: %s)\n", head.c_str(), what.c_str(), call,
+                     describeError(lastError).c_str());
     }
     return exitCode;
 }
 
-int Session::failPlain(const std::string& what, int exitCode) const {
+int Session::failPlain(const std::string& what, int exitCode, const std::string& hint) const {
     if (options_.json) {
         JsonObject error;
         error.addText("message", what);
+        if (!hint.empty())
+            error.addText("hint", hint);
         JsonObject object = result(false, exitCode);
         object.addJson("error", error.str());
         emit(object);
     } else {
-        std::fprintf(stderr, "wirelane: %s\n", what.c_str());
+        std::fprintf(stderr, "wirelane: %s%s\n", what.c_str(), hint.empty() ? "" : ("; " + hint).c_str());
     }
     return exitCode;
 }
@@ -104,27 +121,29 @@ OpenedPort::~OpenedPort() {
         ClosePort(port_);
 }
 
-bool OpenedPort::open(const Session& session, int& exitCode) {
+bool OpenedPort::tryOpen(const Session& session, DWORD& lastError) {
     WideString name, settings;
     if (!argumentToWide(session.portName(), name) || !argumentToWide(session.options().settings, settings)) {
-        exitCode = session.failPlain("the port name or the settings are not valid text", kExitUsage);
+        lastError = ERROR_NO_UNICODE_TRANSLATION;
         return false;
     }
-    DWORD lastError = 0;
     SetLastError(0);
     port_ = OpenPortW(name.c_str(), settings.c_str(), session.options().timeoutMs);
     lastError = GetLastError();
-    if (port_ != nullptr)
+    return port_ != nullptr;
+}
+
+bool OpenedPort::open(const Session& session, int& exitCode) {
+    DWORD lastError = 0;
+    if (tryOpen(session, lastError))
         return true;
-    if (lastError == ERROR_ALREADY_EXISTS) {
-        exitCode = session.fail(session.portName() + " is in use by another program or thread", "OpenPortW", lastError,
-                                kExitPortInUse);
-    } else if (lastError == ERROR_CALL_NOT_IMPLEMENTED) {
-        exitCode = session.fail("cannot open " + session.portName() +
-                                    ": this build of Wirelane has no transport for such ports yet",
-                                "OpenPortW", lastError, kExitFailure);
-    } else {
-        exitCode = session.fail("cannot open " + session.portName(), "OpenPortW", lastError, kExitFailure);
+    if (lastError == ERROR_NO_UNICODE_TRANSLATION && port_ == nullptr) {
+        exitCode = session.failPlain("the port name or the settings are not valid text", kExitUsage,
+                                     "write them in characters of this system's code page");
+        return false;
     }
+    // The hint says why in the user's terms (a port in use, no printer at an address, ...).
+    exitCode = session.fail("cannot open " + session.portName(), "OpenPortW", lastError,
+                            lastError == ERROR_ALREADY_EXISTS ? kExitPortInUse : kExitFailure);
     return false;
 }

@@ -29,13 +29,16 @@ class Session {
     // Writes a JSON result as one line (JSON mode).
     void emit(const JsonObject& object) const;
 
-    // Reports a failed library or system call with the last error it left and
-    // returns `exitCode`.
-    // `fields` are added to the JSON result.
+    // Reports a failed library or system call in one line: the hint (what is
+    // wrong and what to try), then `what` with the call and the last error it
+    // left; returns `exitCode`. `fields` are added to the JSON result.
     int fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
              const JsonObject& fields = JsonObject()) const;
-    // Reports a failure that no call reported (a file, the printer's answer).
-    int failPlain(const std::string& what, int exitCode) const;
+    // Reports a failure that no call reported (a file, the command line), with
+    // what to try where there is something.
+    int failPlain(const std::string& what, int exitCode, const std::string& hint = std::string()) const;
+    // The hint for a failed call on this session's port, settings and time-out.
+    std::string hint(const char* call, DWORD lastError) const;
 
   private:
     Options options_;
@@ -64,6 +67,9 @@ class OpenedPort {
     // Opens the session's port with its settings and time-out; on failure
     // reports it and stores the exit code.
     bool open(const Session& session, int& exitCode);
+    // Opens without reporting: false with the open's last error, or with
+    // ERROR_NO_UNICODE_TRANSLATION when the name or settings are not valid text.
+    bool tryOpen(const Session& session, DWORD& lastError);
 
   private:
     WirelanePort port_ = nullptr;

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "exit_codes.h"
+#include "status_words.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,10 @@ void printStatusTable(const Session& session, const StatusView& view) {
         std::snprintf(line, sizeof line, "  %-28s %3u  ", "rawLength", static_cast<unsigned>(view.raw.size()));
         session.say(line + (view.raw.empty() ? std::string("(no status reply kept)")
                                              : hexBytes(view.raw.data(), view.raw.size())));
+    }
+    if (view.offline()) {
+        const ConditionWords words = conditionWords(view);
+        session.say("OFF LINE: " + words.stops + "; " + words.actions + ".");
     }
 }
 

@@ -87,7 +87,8 @@ void report(const Session& session, const Poll& poll, const Poll* previous) {
         } else {
             JsonObject error;
             error.addText("call", "GetParsedStatusEx").addNumber("lastError", poll.lastError);
-            error.addText("text", systemErrorText(poll.lastError));
+            error.addText("text", systemErrorText(poll.lastError))
+                .addText("hint", session.hint("GetParsedStatusEx", poll.lastError));
             object.addJson("error", error.str());
         }
         session.emit(object);
@@ -95,7 +96,8 @@ void report(const Session& session, const Poll& poll, const Poll* previous) {
     }
     std::string line = time + "  ";
     if (!poll.ok) {
-        line += "status call failed: " + describeError(poll.lastError);
+        line += "status call failed: " + session.hint("GetParsedStatusEx", poll.lastError) +
+                " (GetParsedStatusEx: " + describeError(poll.lastError) + ")";
     } else if (firstView) {
         line += "status: " + summary(poll.view);
     } else {

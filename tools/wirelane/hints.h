@@ -1,0 +1,22 @@
+// One sentence a technician can act on for a failed call: what is wrong in
+// the user's terms and what to try next, from what the command knows (the
+// port name's kind, the settings, the time-out, the call and its last error).
+// The library's last errors stay as they are; this is where they become words.
+#pragma once
+
+#include "port_kind.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+struct HintFacts {
+    PortFacts port;
+    std::string settings;
+    uint32_t timeoutMs = 0;
+    std::string call;
+    DWORD lastError = 0;
+};
+
+std::string hintFor(const HintFacts& facts);
