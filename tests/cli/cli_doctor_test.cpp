@@ -226,7 +226,7 @@ TEST_F(CliTest, DoctorStopsAtTheNameOrSettingsBeforeOpeningAnything) {
         {{"COM1", "--settings", "9600,n,8,1,h,np"}, "", ""}, // the settings pass; there is no COM1 here
         {{"SERIAL:KELO_NONSPOOLED_COM1", "--settings", "9600,e,7,2,c"}, "", ""},
         {{"COM1", "--settings", "4800,o,8,1,q"}, "settings", "the flow control field \"q\""},
-        {{"TCP:127.0.0.1", "--timeout", "0"}, "usage", "waited for without limit"},
+        {{"TCP:127.0.0.1", "--timeout", "0"}, "usage", "would look silent"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"doctor"};

@@ -277,12 +277,13 @@ std::string stepJson(const StepRow& row, const Step& step) {
 } // namespace
 
 int runDoctor(Session& session) {
-    // With 0 the library's network reads and serial status requests wait
-    // without limit: a silent printer would hold the check for ever.
+    // With 0 the library does not wait for the printer's answers: a healthy
+    // printer would look silent.
     if (session.options().timeoutMs == 0)
         return session.failPlain("doctor needs a time-out above 0", kExitUsage,
-                                 "with --timeout 0 a printer that does not answer would be waited for without limit; "
-                                 "leave --timeout out (3000 ms) or give the time-out the POS application uses");
+                                 "with --timeout 0 the library does not wait for the printer's answers, so every "
+                                 "printer would look silent; leave --timeout out (3000 ms) or give the time-out the "
+                                 "POS application uses");
     Doctor doctor(session);
     std::string steps;
     size_t checked = 0;
