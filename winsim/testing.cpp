@@ -5,6 +5,8 @@
 #include "kernel32/object_names.h"
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
+#include "kernel32/thread_termination.h"
+#include "user32/window_manager.h"
 #include "winspool/spooler.h"
 #include "ws2_32/bsd_sockets.h"
 #include "ws2_32/option_record.h"
@@ -48,5 +50,18 @@ void resetMachine() {
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();
 }
+
+std::size_t openWindowCount() { return winsim::user32::windowCount(); }
+
+std::size_t windowClassCount() { return winsim::user32::windowClassCount(); }
+
+std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event) {
+    std::vector<LONG_PTR> answers;
+    for (HWND window : winsim::user32::topLevelWindows())
+        answers.push_back(SendMessageW(window, WM_POWERBROADCAST, event, 0));
+    return answers;
+}
+
+std::size_t runningThreadCount() { return winsim::runningThreadCount(); }
 
 } // namespace winsim::testing

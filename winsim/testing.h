@@ -130,4 +130,15 @@ NamedMutexState namedMutexState(const std::u16string& name);
 // are forgotten.
 void resetMachine();
 
+// Windows (user32) of this process: open windows, registered classes.
+std::size_t openWindowCount();
+std::size_t windowClassCount();
+// Sends WM_POWERBROADCAST with the event to every top-level window, oldest
+// first, from the calling thread (SendMessageW), as the system does on a
+// power change; the windows' answers in the same order.
+std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event);
+
+// Threads started through winsim that have not ended yet.
+std::size_t runningThreadCount();
+
 } // namespace winsim::testing

@@ -7,3 +7,4 @@
 #include <windef.h>
 #include <winerror.h>
 #include <winuser.h>
+#include <wingdi.h>

@@ -25,6 +25,7 @@ namespace {
 
 class Thread;
 thread_local Thread* currentThread = nullptr;
+std::atomic<std::size_t> runningThreads(0);
 
 // Thrown through the frames of a thread that was asked to end.
 struct ThreadTerminated {};
@@ -76,6 +77,7 @@ class Thread : public Waitable {
 
     // Called by the reaper once the native thread has been joined.
     void markFinished() {
+        --runningThreads;
         {
             std::lock_guard<std::mutex> guard(waitLock());
             exitCode_ = terminationRequested_ ? terminationCode_ : returnCode_;
@@ -154,6 +156,7 @@ void Thread::body() {
 
 DWORD Thread::run(const std::shared_ptr<Thread>& self) {
     Reaper& reaper = Reaper::instance();
+    ++runningThreads;
     std::promise<DWORD> started;
     auto id = started.get_future();
     native_ = std::thread([self, &started, &reaper] {
@@ -183,6 +186,8 @@ HANDLE createThread(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
 }
 
 } // namespace
+
+std::size_t runningThreadCount() { return runningThreads; }
 
 void terminationPoint() {
     if (currentThread != nullptr && currentThread->terminationRequested())

@@ -2,6 +2,10 @@
 // message call of winsim calls terminationPoint, which unwinds such a thread.
 #pragma once
 
+#include <cstddef>
+
 namespace winsim {
 void terminationPoint();
+// Threads started through winsim whose handle is not signalled yet.
+std::size_t runningThreadCount();
 } // namespace winsim
