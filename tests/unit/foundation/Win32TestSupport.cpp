@@ -1,6 +1,7 @@
 #include "Win32TestSupport.h"
 
 #include "TestSupport.h"
+#include "foundation/win32api/WatcherClassLock.h"
 
 #ifndef _WIN32
 #include <winsim/testing.h>
@@ -23,13 +24,36 @@ std::string systemTextOf(DWORD error) {
 void Win32LeakCheck::SetUp() {
 #ifndef _WIN32
     handlesBefore = winsim::testing::openHandleCount();
+    windowsBefore = winsim::testing::openWindowCount();
+    classesBefore = winsim::testing::windowClassCount();
+    threadsBefore = winsim::testing::runningThreadCount();
 #endif
 }
 
 void Win32LeakCheck::TearDown() {
 #ifndef _WIN32
     EXPECT_EQ(winsim::testing::openHandleCount(), handlesBefore) << "handles left open";
+    EXPECT_EQ(winsim::testing::openWindowCount(), windowsBefore) << "windows left open";
+    EXPECT_EQ(winsim::testing::windowClassCount(), classesBefore) << "window classes left registered";
+    EXPECT_EQ(winsim::testing::runningThreadCount(), threadsBefore) << "threads left running";
 #endif
 }
 
+} // namespace foundation_test
+
+namespace foundation_test {
+namespace {
+
+// The library creates the power watchers' class lock when it is loaded; the
+// tests link the foundation into the program, so they do it themselves.
+class WatcherClassLockEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { ASSERT_TRUE(com::KeloVantrix::win32api::createWatcherClassLock()); }
+    void TearDown() override { com::KeloVantrix::win32api::releaseWatcherClassLock(); }
+};
+
+::testing::Environment* const watcherClassLockEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WatcherClassLockEnvironment);
+
+} // namespace
 } // namespace foundation_test

@@ -23,6 +23,9 @@ class Win32LeakCheck : public ::testing::Test {
 
   private:
     std::size_t handlesBefore = 0;
+    std::size_t windowsBefore = 0;
+    std::size_t classesBefore = 0;
+    std::size_t threadsBefore = 0;
 };
 
 } // namespace foundation_test
