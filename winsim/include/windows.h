@@ -6,4 +6,5 @@
 #include <fileapi.h>
 #include <windef.h>
 #include <winerror.h>
+#include <winreg.h>
 #include <winuser.h>
