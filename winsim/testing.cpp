@@ -1,5 +1,6 @@
 #include "testing.h"
 
+#include "advapi32/registry_hive.h"
 #include "kernel32/device_namespace.h"
 #include "kernel32/kernel_object.h"
 #include "kernel32/object_names.h"
@@ -11,6 +12,8 @@
 #include "ws2_32/bsd_sockets.h"
 #include "ws2_32/option_record.h"
 #include "ws2_32/socket_table.h"
+
+#include <cstring>
 
 namespace winsim::testing {
 
@@ -45,7 +48,38 @@ NamedMutexState namedMutexState(const std::u16string& name) {
     return winsim::SharedMutexSegment::inspect(parsed);
 }
 
+void setRegistryValue(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD type,
+                      const std::vector<std::uint8_t>& data) {
+    std::lock_guard<std::mutex> guard(winsim::registry::hiveLock());
+    std::shared_ptr<winsim::registry::Key> from = winsim::registry::rootKey(root);
+    if (from == nullptr)
+        return;
+    bool created = false;
+    winsim::registry::setValue(*winsim::registry::createKey(from, keyPath, created), name, type, data);
+}
+
+void setRegistryString(HKEY root, const std::u16string& keyPath, const std::u16string& name,
+                       const std::u16string& text) {
+    std::vector<std::uint8_t> data((text.size() + 1) * sizeof(char16_t), 0);
+    std::memcpy(data.data(), text.data(), text.size() * sizeof(char16_t));
+    setRegistryValue(root, keyPath, name, REG_SZ, data);
+}
+
+void setRegistryDword(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD value) {
+    std::vector<std::uint8_t> data(sizeof value);
+    std::memcpy(data.data(), &value, sizeof value);
+    setRegistryValue(root, keyPath, name, REG_DWORD, data);
+}
+
+std::string loadRegistryFile(const std::string& path) { return winsim::registry::loadFile(path); }
+
+std::size_t openRegistryKeyCount() { return winsim::registry::openHandleCount(); }
+
 void resetMachine() {
+    {
+        std::lock_guard<std::mutex> guard(winsim::registry::hiveLock());
+        winsim::registry::clearHive();
+    }
     winsim::removeAllPrintQueues();
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();
