@@ -7,6 +7,7 @@
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
 #include "kernel32/thread_termination.h"
+#include "setupapi/device_tree.h"
 #include "user32/window_manager.h"
 #include "winspool/spooler.h"
 #include "ws2_32/bsd_sockets.h"
@@ -83,6 +84,7 @@ void resetMachine() {
     winsim::removeAllPrintQueues();
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();
+    winsim::cfgmgr32::removeAllDeviceNodes();
 }
 
 std::size_t openWindowCount() { return winsim::user32::windowCount(); }
@@ -97,5 +99,9 @@ std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event) {
 }
 
 std::size_t runningThreadCount() { return winsim::runningThreadCount(); }
+
+bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId) {
+    return winsim::cfgmgr32::addDeviceNode(instanceId, parentInstanceId);
+}
 
 } // namespace winsim::testing

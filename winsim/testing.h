@@ -158,4 +158,10 @@ std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event);
 // Threads started through winsim that have not ended yet.
 std::size_t runningThreadCount();
 
+// The device tree (cfgmgr32): adds a node under its parent's instance id
+// (empty: the root "HTREE\ROOT\0"); false when the parent is not there. A node's
+// hardware key is HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\<id>\Device
+// Parameters in the registry. resetMachine empties the tree.
+bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId);
+
 } // namespace winsim::testing
