@@ -27,6 +27,7 @@ void Win32LeakCheck::SetUp() {
     windowsBefore = winsim::testing::openWindowCount();
     classesBefore = winsim::testing::windowClassCount();
     threadsBefore = winsim::testing::runningThreadCount();
+    keysBefore = winsim::testing::openRegistryKeyCount();
 #endif
 }
 
@@ -36,6 +37,7 @@ void Win32LeakCheck::TearDown() {
     EXPECT_EQ(winsim::testing::openWindowCount(), windowsBefore) << "windows left open";
     EXPECT_EQ(winsim::testing::windowClassCount(), classesBefore) << "window classes left registered";
     EXPECT_EQ(winsim::testing::runningThreadCount(), threadsBefore) << "threads left running";
+    EXPECT_EQ(winsim::testing::openRegistryKeyCount(), keysBefore) << "registry keys left open";
 #endif
 }
 

@@ -26,6 +26,7 @@ class Win32LeakCheck : public ::testing::Test {
     std::size_t windowsBefore = 0;
     std::size_t classesBefore = 0;
     std::size_t threadsBefore = 0;
+    std::size_t keysBefore = 0;
 };
 
 } // namespace foundation_test
