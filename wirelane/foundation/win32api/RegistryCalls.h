@@ -2,8 +2,10 @@
 // printer-class device object makes.
 #pragma once
 
-#include <cfgmgr32.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <cfgmgr32.h>
 
 #include "../StackTraceManager.h"
 
