@@ -2,12 +2,18 @@
 // exception carries, and what passes through on success.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestSupport.h"
 #include "Win32TestSupport.h"
 #include "foundation/win32api/FileCalls.h"
 #include "foundation/win32api/PrinterCalls.h"
 #include "foundation/win32api/SynchronizationCalls.h"
 #include "foundation/win32api/Win32APIException.h"
+
+#ifndef _WIN32
+#include <winsim/testing.h>
+#endif
 
 using namespace com::KeloVantrix;
 using namespace com::KeloVantrix::win32api;
@@ -184,5 +190,27 @@ TEST_F(Win32APICallsTest, PrinterCallsThrowWithTheSpoolerError) {
     expectFailure(thrownBy<Win32APIException>([&] { Win32API_GetPrinter(root, kBadHandle, 5, buffer, 64, &needed); }),
                   {23, ResultType_bool, 0, ERROR_INVALID_HANDLE}, "Win32API_GetPrinter");
 }
+
+#ifndef _WIN32
+TEST_F(Win32APICallsTest, ASizeQueryGivesTheBytesTheLevelNeeds) {
+    TestRoot root;
+    winsim::testing::addPrintQueue(u"Wrapper Queue", u"USB007");
+    WCHAR name[] = TEXT("Wrapper Queue");
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(Win32API_OpenPrinter(root, name, &printer, nullptr));
+    const DWORD needed = Win32API_GetPrinterInfoSize(root, printer, 5);
+    EXPECT_GT(needed, static_cast<DWORD>(sizeof(PRINTER_INFO_5W)));
+    std::vector<BYTE> buffer(needed);
+    DWORD reported = 0;
+    ASSERT_TRUE(Win32API_GetPrinter(root, printer, 5, buffer.data(), needed, &reported));
+    const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
+    EXPECT_EQ(narrow(info->pPortName), "USB007");
+    // A level the spooler refuses is a failure of the size query, not a size.
+    expectFailure(thrownBy<Win32APIException>([&] { Win32API_GetPrinterInfoSize(root, printer, 77); }),
+                  {24, ResultType_bool, 0, ERROR_INVALID_LEVEL}, "Win32API_GetPrinterInfoSize");
+    ClosePrinter(printer);
+    winsim::testing::resetMachine();
+}
+#endif
 
 } // namespace
