@@ -16,6 +16,21 @@ namespace {
 
 bool validVersion(uint32_t version) { return version <= 2; }
 
+// A place the caller must give is missing: the call does nothing and fails
+// with ERROR_INVALID_PARAMETER. A data pointer may be null only when its
+// count is 0.
+bool refusedAsMissing(const void* place) {
+    if (place != nullptr)
+        return false;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return true;
+}
+
+bool refusedAsMissing(const void* data, uint32_t count) { return count != 0 && refusedAsMissing(data); }
+
+// Counts and flags go out through a copy: the caller's place need not be aligned.
+void giveOut(uint32_t* place, uint32_t value) { std::memcpy(place, &value, sizeof value); }
+
 // A wide copy of a narrow argument in the ANSI code page, with room to spare.
 LPWSTR toWide(const char* text) {
     const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, nullptr, 0);
@@ -39,6 +54,8 @@ FoundPort findPort(const void* port) {
 using StatusOperation = int (*)(PortHandle*, ParsedStatus*);
 
 int32_t runStatusOperation(void* port, StatusOperation Transport::*operation, void* status, uint32_t version) {
+    if (refusedAsMissing(status))
+        return 0;
     ParsedStatus local;
     std::memset(&local, 0, sizeof(local));
     const FoundPort found = findPort(port);
@@ -136,22 +153,34 @@ int32_t WIRELANE_CALL ClosePort(WirelanePort port) {
 }
 
 int32_t WIRELANE_CALL ReadPort(WirelanePort port, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {
+    if (refusedAsMissing(bytesRead) || refusedAsMissing(buffer, bytesWanted))
+        return 0;
     const FoundPort found = findPort(port);
     if (found.transport == nullptr)
         return 0;
-    return found.transport->read(found.handle, buffer, bytesWanted, bytesRead);
+    uint32_t count = 0;
+    const int32_t result = found.transport->read(found.handle, buffer, bytesWanted, &count);
+    giveOut(bytesRead, count);
+    return result;
 }
 
 int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
+    if (refusedAsMissing(bytesWritten) || refusedAsMissing(bytes, count))
+        return 0;
     const FoundPort found = findPort(port);
     if (found.transport == nullptr)
         return 0;
+    uint32_t written = 0;
     if (found.handle->noPreamble != 1 && found.handle->preambleSent != 1) {
-        const int preamble = sendPreamble(found.handle, *found.transport, bytesWritten);
-        if (preamble != 1)
+        const int preamble = sendPreamble(found.handle, *found.transport, &written);
+        if (preamble != 1) {
+            giveOut(bytesWritten, written);
             return preamble == 0 ? 0 : 1;
+        }
     }
-    return found.transport->write(found.handle, bytes, count, bytesWritten);
+    const int32_t result = found.transport->write(found.handle, bytes, count, &written);
+    giveOut(bytesWritten, written);
+    return result;
 }
 
 int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV0* status) {
@@ -163,10 +192,16 @@ int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status, uint32_
 }
 
 int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* online) {
+    if (refusedAsMissing(online))
+        return 0;
     const FoundPort found = findPort(port);
     if (found.transport == nullptr)
         return 0;
-    return found.transport->getOnlineStatus(found.handle, online);
+    uint32_t value = 0;
+    const int32_t result = found.transport->getOnlineStatus(found.handle, &value);
+    if (result != 0)
+        giveOut(online, value);
+    return result;
 }
 
 int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV0* status) {

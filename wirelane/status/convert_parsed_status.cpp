@@ -8,8 +8,12 @@ void convertParsedStatus(uint32_t version, const ParsedStatus& source, void* des
         std::memcpy(destination, &source, sizeof(ParsedStatus));
         break;
     case 1: {
-        // Field by field: the callers' buffers keep whatever lies past rawLength.
-        auto* out = static_cast<ParsedStatusV1*>(destination);
+        // Field by field: the callers' buffers keep whatever lies past
+        // rawLength. Through an aligned copy, as the caller's record need not
+        // be aligned.
+        ParsedStatusV1 record;
+        std::memcpy(&record, destination, sizeof record);
+        ParsedStatusV1* out = &record;
         out->coverOpen = source.coverOpen;
         out->offline = source.offline;
         out->compulsionSwitch = source.compulsionSwitch;
@@ -42,13 +46,16 @@ void convertParsedStatus(uint32_t version, const ParsedStatus& source, void* des
         // transport stored more than the record holds.
         const uint32_t length = source.rawLength <= sizeof(out->raw) ? source.rawLength : sizeof(out->raw);
         std::memcpy(out->raw, source.raw, length);
+        std::memcpy(destination, &record, sizeof record);
         break;
     }
     case 0: {
-        auto* out = static_cast<ParsedStatusV0*>(destination);
-        out->coverOpen = source.coverOpen;
-        out->offline = source.offline;
-        out->receiptPaperEmpty = source.receiptPaperEmpty;
+        ParsedStatusV0 record;
+        std::memcpy(&record, destination, sizeof record);
+        record.coverOpen = source.coverOpen;
+        record.offline = source.offline;
+        record.receiptPaperEmpty = source.receiptPaperEmpty;
+        std::memcpy(destination, &record, sizeof record);
         break;
     }
     default:
