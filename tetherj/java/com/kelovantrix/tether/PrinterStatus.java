@@ -12,6 +12,7 @@ import java.util.Arrays;
 public final class PrinterStatus {
     /** The size of the status record's reply buffer. */
     public static final int RAW_CAPACITY = 64;
+
     boolean coverOpen;
     boolean offline;
     boolean compulsionSwitch;
@@ -50,7 +51,10 @@ public final class PrinterStatus {
         return coverOpen;
     }
 
-    /** Printer off line; a checked block also reports it when the printer cannot be reached or does not confirm. */
+    /**
+     * Printer off line; a checked block also reports it when the printer cannot be reached or does
+     * not confirm.
+     */
     public boolean offline() {
         return offline;
     }
