@@ -55,8 +55,10 @@ echo "=== install $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ "$kind" = native ]; then
   expected="bin/wirelane lib/libwirelane.so lib/libwinsim.so include/wirelane.h include/winsim/windows.h"
+  expected+=" lib/libtetherj.so share/java/tetherj.jar"
 else
   expected="bin/Wirelane.dll bin/wirelane.exe lib/Wirelane.dll.a lib/Wirelane.def include/wirelane.h"
+  expected+=" bin/TetherJ.dll share/java/tetherj.jar"
 fi
 for f in $expected lib/cmake/Wirelane/WirelaneConfig.cmake lib/cmake/Wirelane/WirelaneConfigVersion.cmake; do
   [ -e "$prefix/$f" ] || { echo "missing from the installed package: $f" >&2; exit 1; }

@@ -109,9 +109,11 @@ stage "SDK package, consumer run natively"
 bash scripts/check-sdk.sh native build/native
 bash scripts/check-sdk.sh windows-i686 build/windows-i686
 
-stage "Wirelane.dll exports and imports"
+stage "Wirelane.dll, TetherJ.dll: exports, imports"
 i686-w64-mingw32-objdump -p build/windows-i686/wirelane/Wirelane.dll >build/windows-i686/Wirelane.objdump
 bash scripts/check-dll.sh build/windows-i686/Wirelane.objdump
+i686-w64-mingw32-objdump -p build/windows-i686/tetherj/TetherJ.dll >build/windows-i686/TetherJ.objdump
+bash scripts/check-tetherj-dll.sh build/windows-i686/TetherJ.objdump
 
 stage "waiting for the Wine prefix"
 if ! wait "$prepare_pid"; then
