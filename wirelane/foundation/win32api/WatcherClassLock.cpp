@@ -6,7 +6,10 @@ namespace com {
 namespace KeloVantrix {
 namespace win32api {
 
-InterfacePtr<IWin32Mutex> watcherClassLock;
+InterfacePtr<IWin32Mutex>& watcherClassLock() {
+    static InterfacePtr<IWin32Mutex>* const holder = new InterfacePtr<IWin32Mutex>();
+    return *holder;
+}
 
 bool createWatcherClassLock() {
     StackTrace* trace = new (std::nothrow) StackTrace;
@@ -14,14 +17,14 @@ bool createWatcherClassLock() {
         return false;
     StackTraceManager root(trace, true);
     try {
-        watcherClassLock = new (root) Win32Mutex(root);
+        watcherClassLock() = new (root) Win32Mutex(root);
         return true;
     } catch (const ICommonException&) {
         return false;
     }
 }
 
-void releaseWatcherClassLock() { watcherClassLock = InterfacePtr<IWin32Mutex>(); }
+void releaseWatcherClassLock() { watcherClassLock() = InterfacePtr<IWin32Mutex>(); }
 
 } // namespace win32api
 } // namespace KeloVantrix

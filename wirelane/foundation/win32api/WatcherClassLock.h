@@ -9,7 +9,10 @@ namespace com {
 namespace KeloVantrix {
 namespace win32api {
 
-extern InterfacePtr<IWin32Mutex> watcherClassLock;
+// The lock itself (empty outside load and unload). Its holder is never
+// destroyed: the unload releases the lock, and a destructor run at process
+// exit, before or after the unload, must not release it again.
+InterfacePtr<IWin32Mutex>& watcherClassLock();
 
 // Called when the library is loaded: false when the mutex cannot be had, so
 // that the load fails.

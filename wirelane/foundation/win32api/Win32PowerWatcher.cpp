@@ -69,7 +69,7 @@ Win32PowerWatcher::Win32PowerWatcher(StackTraceManager& caller)
     : window(nullptr), threadId(0), blockPowerDown(false), failure(nullptr) {
     StackTraceManager frame(caller, kConstructorFrame, __LINE__);
     // Watchers are made one at a time, each including the wait for its window.
-    AutoMutexLock classLock(frame, watcherClassLock, INFINITE);
+    AutoMutexLock classLock(frame, watcherClassLock(), INFINITE);
     enterWatcherClass(frame, &Win32PowerWatcher::staticWindowProc);
     try {
         stateLock = new (frame) Win32Mutex(frame);
@@ -102,7 +102,7 @@ Win32PowerWatcher::~Win32PowerWatcher() {
     RootTrace root(kDestructorFrame);
     stopWindowAndThread(root);
     try {
-        AutoMutexLock classLock(root, watcherClassLock, INFINITE);
+        AutoMutexLock classLock(root, watcherClassLock(), INFINITE);
         leaveWatcherClass(root);
     } catch (const ICommonException&) {
         // Without the lock the count cannot be changed safely; the class stays.
