@@ -66,6 +66,8 @@ class HostileCallers : public NetworkPrinterTest {
         startPrinter(StatusMode::StatusPort);
         WirelanePort port = open(u"9101");
         EXPECT_NE(port, nullptr);
+        // Accepted, so what the printer sends from now on reaches the port.
+        EXPECT_TRUE(eventually([&] { return server().dataConnected(); }));
         return port;
     }
 };
