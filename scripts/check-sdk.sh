@@ -54,9 +54,9 @@ stop_printersim() {
 echo "=== install $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ "$kind" = native ]; then
-  expected="bin/wirelane lib/libwirelane.so lib/libwinsim.so include/wirelane.h include/winsim/windows.h"
+  expected="bin/wirelane lib/libwirelane.so lib/libwinsim.so lib/libwirelane_trace.so include/wirelane.h include/winsim/windows.h"
 else
-  expected="bin/Wirelane.dll bin/wirelane.exe lib/Wirelane.dll.a lib/Wirelane.def include/wirelane.h"
+  expected="bin/Wirelane.dll bin/wirelane.exe bin/WirelaneTrace.dll lib/Wirelane.dll.a lib/Wirelane.def include/wirelane.h"
 fi
 for f in $expected lib/cmake/Wirelane/WirelaneConfig.cmake lib/cmake/Wirelane/WirelaneConfigVersion.cmake; do
   [ -e "$prefix/$f" ] || { echo "missing from the installed package: $f" >&2; exit 1; }

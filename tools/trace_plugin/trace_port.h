@@ -1,0 +1,27 @@
+// One traced port: the inner port opened through Wirelane, and its trace.
+#pragma once
+
+#include "trace_file.h"
+#include "wirelane_exports.h"
+
+#include <string>
+
+struct TracePort {
+    WirelaneExports wirelane;
+    WirelanePort inner = nullptr;
+    TraceFile file;
+
+    // A call line: "<time> call <what>".
+    void call(const std::string& what);
+    // The bytes that went to the printer (">>") or came from it ("<<").
+    void bytes(const char* tag, const void* data, uint32_t count);
+};
+
+// Opens the inner port. `settings` is "<trace file>|<inner port's settings>"
+// (without "|": the trace file alone, the inner port gets empty settings).
+// Null when the trace file cannot be opened, Wirelane is not there or the
+// inner open fails; the open is traced whenever the file could be opened.
+TracePort* openTracePort(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs);
+
+// Closes the inner port and returns its close's result.
+int32_t closeTracePort(TracePort* port);
