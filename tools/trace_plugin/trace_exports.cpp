@@ -31,10 +31,14 @@ std::u16string widen(const char* text) {
 WirelanePort openNarrow(const char* portName, const char* portSettings, uint32_t timeoutMs) {
     if (portName == nullptr || portSettings == nullptr)
         return nullptr;
-    const std::u16string name = widen(portName);
-    const std::u16string settings = widen(portSettings);
-    return openTracePort(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(settings.c_str()),
-                         timeoutMs);
+    try {
+        const std::u16string name = widen(portName);
+        const std::u16string settings = widen(portSettings);
+        return openTracePort(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(settings.c_str()),
+                             timeoutMs);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 std::string result(int32_t value) { return " -> " + std::to_string(value); }
@@ -44,10 +48,12 @@ std::string result(int32_t value) { return " -> " + std::to_string(value); }
 int32_t statusCall(TracePort* port, const char* name, int32_t(WIRELANE_CALL* call)(WirelanePort, void*, uint32_t),
                    void* status, uint32_t version) {
     const int32_t value = call(port->inner, status, version);
-    std::string line = std::string(name) + " version " + std::to_string(version) + result(value);
-    if (value != 0 && version == 2)
-        line += ": " + traceStatus(*static_cast<const ParsedStatusV2*>(status));
-    port->call(line);
+    port->call([&] {
+        std::string line = std::string(name) + " version " + std::to_string(version) + result(value);
+        if (value != 0 && version == 2)
+            line += ": " + traceStatus(*static_cast<const ParsedStatusV2*>(status));
+        return line;
+    });
     return value;
 }
 
@@ -75,8 +81,10 @@ TRACE_EXPORT int32_t WIRELANE_CALL ReadPort(WirelanePort port, void* buffer, uin
     TracePort* p = traced(port);
     const int32_t value = p->wirelane.readPort(p->inner, buffer, bytesWanted, bytesRead);
     const uint32_t got = value != 0 && bytesRead != nullptr ? *bytesRead : 0;
-    p->call("ReadPort " + std::to_string(bytesWanted) + " wanted" + result(value) + ", " + std::to_string(got) +
-            " read");
+    p->call([&] {
+        return "ReadPort " + std::to_string(bytesWanted) + " wanted" + result(value) + ", " + std::to_string(got) +
+               " read";
+    });
     p->bytes("<<", buffer, got);
     return value;
 }
@@ -86,7 +94,10 @@ TRACE_EXPORT int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* byte
     TracePort* p = traced(port);
     const int32_t value = p->wirelane.writePort(p->inner, bytes, count, bytesWritten);
     const uint32_t went = value != 0 && bytesWritten != nullptr ? *bytesWritten : 0;
-    p->call("WritePort " + std::to_string(count) + " bytes" + result(value) + ", " + std::to_string(went) + " written");
+    p->call([&] {
+        return "WritePort " + std::to_string(count) + " bytes" + result(value) + ", " + std::to_string(went) +
+               " written";
+    });
     p->bytes(">>", bytes, went);
     return value;
 }
@@ -102,8 +113,10 @@ TRACE_EXPORT int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* st
 TRACE_EXPORT int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* online) {
     TracePort* p = traced(port);
     const int32_t value = p->wirelane.getOnlineStatus(p->inner, online);
-    p->call("GetOnlineStatus" + result(value) +
-            (value != 0 && online != nullptr ? ", online " + std::to_string(*online) : std::string()));
+    p->call([&] {
+        return "GetOnlineStatus" + result(value) +
+               (value != 0 && online != nullptr ? ", online " + std::to_string(*online) : std::string());
+    });
     return value;
 }
 
@@ -126,6 +139,6 @@ TRACE_EXPORT int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* st
 TRACE_EXPORT int32_t WIRELANE_CALL ResetDevice(WirelanePort port) {
     TracePort* p = traced(port);
     const int32_t value = p->wirelane.resetDevice(p->inner);
-    p->call("ResetDevice" + result(value));
+    p->call([&] { return "ResetDevice" + result(value); });
     return value;
 }

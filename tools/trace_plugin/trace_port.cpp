@@ -2,17 +2,24 @@
 
 #include "trace_format.h"
 
+#include <memory>
 #include <new>
 
-void TracePort::call(const std::string& what) { file.writeLine(traceTimestamp() + " call " + what); }
+void TracePort::callLine(const std::string& what) { file.writeLine(traceTimestamp() + " call " + what); }
 
-void TracePort::bytes(const char* tag, const void* data, uint32_t count) {
-    const std::string time = traceTimestamp();
-    for (const std::string& line : traceBytes(tag, data, count))
-        file.writeLine(time + " " + line);
+void TracePort::bytes(const char* tag, const void* data, uint32_t count) noexcept {
+    try {
+        const std::string time = traceTimestamp();
+        for (const std::string& line : traceBytes(tag, data, count))
+            file.writeLine(time + " " + line);
+    } catch (...) {
+        // Bytes that cannot be traced (no memory) are left out.
+    }
 }
 
-TracePort* openTracePort(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs) {
+namespace {
+
+TracePort* openTraced(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs) {
     // The trace file is the settings' text up to the first '|'.
     std::u16string path;
     LPCWSTR innerSettings = settings;
@@ -22,36 +29,40 @@ TracePort* openTracePort(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs)
         ++innerSettings;
     if (path.empty())
         return nullptr;
-    auto* port = new (std::nothrow) TracePort;
-    if (port == nullptr)
+    std::unique_ptr<TracePort> port(new (std::nothrow) TracePort);
+    if (port == nullptr || !port->file.open(reinterpret_cast<LPCWSTR>(path.c_str())))
         return nullptr;
-    if (!port->file.open(reinterpret_cast<LPCWSTR>(path.c_str()))) {
-        delete port;
-        return nullptr;
-    }
     std::string opening = "OpenPortW \"" + traceText(portName) + "\" settings \"" + traceText(innerSettings) +
                           "\" timeout " + std::to_string(timeoutMs);
     if (!loadWirelaneExports(port->wirelane)) {
-        port->call(opening + " -> failed: the Wirelane library was not found");
-        delete port;
+        port->call([&] { return opening + " -> failed: the Wirelane library was not found"; });
         return nullptr;
     }
     port->inner = port->wirelane.openPortW(portName, innerSettings, timeoutMs);
     if (port->inner == nullptr) {
         const DWORD error = GetLastError();
-        port->call(opening + " -> failed, last error " + std::to_string(error));
+        port->call([&] { return opening + " -> failed, last error " + std::to_string(error); });
         releaseWirelaneExports(port->wirelane);
-        delete port;
         SetLastError(error);
         return nullptr;
     }
-    port->call(opening + " -> opened");
-    return port;
+    port->call([&] { return opening + " -> opened"; });
+    return port.release();
+}
+
+} // namespace
+
+TracePort* openTracePort(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs) {
+    try {
+        return openTraced(portName, settings, timeoutMs);
+    } catch (...) {
+        return nullptr; // no memory for the path or the open's line, before the inner port was opened
+    }
 }
 
 int32_t closeTracePort(TracePort* port) {
     const int32_t result = port->wirelane.closePort(port->inner);
-    port->call("ClosePort -> " + std::to_string(result));
+    port->call([&] { return "ClosePort -> " + std::to_string(result); });
     releaseWirelaneExports(port->wirelane);
     delete port;
     return result;

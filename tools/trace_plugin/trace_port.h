@@ -11,10 +11,19 @@ struct TracePort {
     WirelanePort inner = nullptr;
     TraceFile file;
 
-    // A call line: "<time> call <what>".
-    void call(const std::string& what);
+    // A call line: "<time> call <what>", made by `what()`. A line that cannot
+    // be made (no memory) is left out rather than thrown at the caller.
+    template <typename Format> void call(Format what) noexcept {
+        try {
+            callLine(what());
+        } catch (...) {
+        }
+    }
     // The bytes that went to the printer (">>") or came from it ("<<").
-    void bytes(const char* tag, const void* data, uint32_t count);
+    void bytes(const char* tag, const void* data, uint32_t count) noexcept;
+
+  private:
+    void callLine(const std::string& what);
 };
 
 // Opens the inner port. `settings` is "<trace file>|<inner port's settings>"
