@@ -2,6 +2,8 @@
 #   bin/      Wirelane.dll and wirelane.exe (Windows); the wirelane command (Linux)
 #   lib/      the import library and Wirelane.def (Windows); libwirelane.so and
 #             libwinsim.so, the Win32 subset it runs on (Linux)
+#   WirelaneTrace.dll (bin/, Windows) or libwirelane_trace.so (lib/, Linux):
+#             the trace plug-in, an external port library (docs/external-ports.md)
 #   include/  wirelane.h; on Linux also include/winsim/ (<windows.h> and its siblings)
 #   lib/cmake/Wirelane/  the package: find_package(Wirelane) gives Wirelane::wirelane
 include(CMakePackageConfigHelpers)
@@ -13,12 +15,13 @@ install(TARGETS wirelane_cli RUNTIME DESTINATION bin)
 if(WIN32)
   install(TARGETS wirelane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
   install(FILES ${PROJECT_SOURCE_DIR}/wirelane/api/Wirelane.def DESTINATION lib)
+  install(TARGETS wirelane_trace LIBRARY DESTINATION bin)
   set(WIRELANE_PACKAGE_PLATFORM "windows-i686")
 else()
   # Installed, the library finds winsim beside it and the command finds both in ../lib.
   set_target_properties(wirelane winsim PROPERTIES INSTALL_RPATH "$ORIGIN")
   set_target_properties(wirelane_cli PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
-  install(TARGETS wirelane winsim LIBRARY DESTINATION lib)
+  install(TARGETS wirelane winsim wirelane_trace LIBRARY DESTINATION lib)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/winsim/include/ DESTINATION include/winsim)
   set(WIRELANE_PACKAGE_PLATFORM "native")
 endif()

@@ -5,26 +5,32 @@
 # and the status the library parsed, and stops printersim.
 #   demo.sh            the native build: the wirelane command over libwirelane.so
 #   demo.sh --windows  the same through wirelane.exe and Wirelane.dll under Wine
+#   --trace            (with either) through the trace plug-in, registered as
+#                      TRACE for the run: prints to TRACE:TCP:<address> and
+#                      shows the trace file
 # WIRELANE_DEMO_BUILD_DIR / WIRELANE_DEMO_WINDOWS_BUILD_DIR use trees built
 # already instead of the presets; WIRELANE_DEMO_ADDRESS picks another address.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-windows=no
-case "${1:-}" in
-  "") ;;
-  --windows) windows=yes ;;
-  *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
-esac
+windows=no trace=no
+for argument in "$@"; do
+  case "$argument" in
+    --windows) windows=yes ;;
+    --trace) trace=yes ;;
+    *) echo "usage: $0 [--windows] [--trace]" >&2; exit 2 ;;
+  esac
+done
 address=${WIRELANE_DEMO_ADDRESS:-127.0.0.2}
 port="TCP:$address"
+settings=
 
 native=${WIRELANE_DEMO_BUILD_DIR:-}
 if [ -z "$native" ]; then
   bash scripts/install-deps.sh
   echo "=== building the native tree (build/native)"
   cmake --preset native >/dev/null
-  cmake --build --preset native -j "$(nproc)" --target wirelane_cli printersim >/dev/null
+  cmake --build --preset native -j "$(nproc)" --target wirelane_cli printersim wirelane_trace >/dev/null
   native=build/native
 fi
 printersim=$native/printersim/cmd/printersim
@@ -34,7 +40,7 @@ if [ "$windows" = yes ]; then
     command -v wine >/dev/null || { echo "--windows needs Wine (bash scripts/install-deps.sh as root)" >&2; exit 1; }
     echo "=== building the Windows tree (build/windows-i686)"
     cmake --preset windows-i686 >/dev/null
-    cmake --build --preset windows-i686 -j "$(nproc)" --target wirelane_cli >/dev/null
+    cmake --build --preset windows-i686 -j "$(nproc)" --target wirelane_cli wirelane_trace >/dev/null
     winbuild=build/windows-i686
   fi
   exe=$winbuild/tools/wirelane/wirelane.exe
@@ -59,7 +65,36 @@ stop_printersim() {
     sim=
   fi
 }
-trap 'stop_printersim; rm -rf "$work"' EXIT
+registered=no
+unregister_trace() {
+  if [ "$registered" = yes ]; then
+    scripts/wine-run.sh reg delete 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /f >/dev/null 2>&1 </dev/null || true
+    registered=no
+  fi
+}
+trap 'stop_printersim; unregister_trace; rm -rf "$work"' EXIT
+
+if [ "$trace" = yes ]; then
+  # The trace plug-in under the prefix TRACE: in Wine's registry with reg add,
+  # or in a registry file winsim reads (docs/external-ports.md).
+  if [ "$windows" = yes ]; then
+    windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+    plugin=$(cd "$winbuild/tools/trace_plugin" && pwd)/WirelaneTrace.dll
+    echo "=== reg add HKLM\SOFTWARE\KeloVantrix\Wirelane /v TRACE /d $(windows_path "$plugin")"
+    scripts/wine-run.sh reg add 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /t REG_SZ \
+      /d "$(windows_path "$plugin")" /f >"$work/reg.out" 2>&1 </dev/null || { cat "$work/reg.out" >&2; exit 1; }
+    registered=yes
+    settings="$(windows_path "$work/trace.log")|"
+  else
+    plugin=$(cd "$native/tools/trace_plugin" && pwd)/libwirelane_trace.so
+    printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\KeloVantrix\\Wirelane]\n"TRACE"="%s"\n' "$plugin" >"$work/registry.reg"
+    echo "=== WINSIM_REGISTRY=$work/registry.reg:"
+    sed 's/^/  /' "$work/registry.reg"
+    export WINSIM_REGISTRY="$work/registry.reg"
+    settings="$work/trace.log|"
+  fi
+  port="TRACE:$port"
+fi
 
 echo "=== starting printersim, the emulated receipt printer, on $address"
 "$printersim" --net "$address" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
@@ -81,7 +116,7 @@ sed 's/^printersim: /  /' "$work/ready"
 
 echo "=== $shown: print --checked $port"
 status=0
-wirelane print --checked "$port" - <"$work/receipt.bin" || status=$?
+wirelane print --checked "$port" - --settings "$settings" <"$work/receipt.bin" || status=$?
 if [ "$status" != 0 ]; then
   echo "the print was not confirmed (exit code $status)" >&2
   cat "$work/printersim.log" >&2
@@ -92,7 +127,12 @@ echo "=== the receipt as printersim printed it"
 grep '^p1|' "$work/printersim.log" || { echo "printersim printed nothing" >&2; exit 1; }
 
 echo "=== $shown: status $port"
-wirelane status "$port" || { echo "the status could not be read" >&2; exit 1; }
+wirelane status "$port" --settings "$settings" || { echo "the status could not be read" >&2; exit 1; }
+
+if [ "$trace" = yes ]; then
+  echo "=== the trace plug-in's file"
+  tr -d '\r' <"$work/trace.log"
+fi
 
 stop_printersim
 echo "=== printersim stopped"

@@ -3,6 +3,7 @@
 #include "advapi32/registry_hive.h"
 #include "kernel32/device_namespace.h"
 #include "kernel32/kernel_object.h"
+#include "kernel32/modules.h"
 #include "kernel32/object_names.h"
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
@@ -75,6 +76,8 @@ void setRegistryDword(HKEY root, const std::u16string& keyPath, const std::u16st
 std::string loadRegistryFile(const std::string& path) { return winsim::registry::loadFile(path); }
 
 std::size_t openRegistryKeyCount() { return winsim::registry::openHandleCount(); }
+
+std::size_t loadedLibraryReferences() { return winsim::loadedModuleReferences(); }
 
 void resetMachine() {
     {

@@ -143,6 +143,10 @@ std::string loadRegistryFile(const std::string& path);
 // closed).
 std::size_t openRegistryKeyCount();
 
+// Library references taken by LoadLibraryW / LoadLibraryExW and not yet given
+// back with FreeLibrary, over every module of the process.
+std::size_t loadedLibraryReferences();
+
 // Back to a machine without queues, devices or registry keys; the socket
 // options seen so far are forgotten.
 void resetMachine();

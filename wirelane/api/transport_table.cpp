@@ -1,5 +1,6 @@
 #include "transport_table.h"
 
+#include "../transports/external/external_transport.h"
 #include "../transports/not_built.h"
 #include "../transports/serial/serial_transport.h"
 #include "../transports/tcp/tcp_transport.h"

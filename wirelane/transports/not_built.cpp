@@ -26,4 +26,3 @@ constexpr Transport notBuiltTransport(PortType portType) {
 const Transport parallelTransport = notBuiltTransport(PortTypeParallel);
 const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
 const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);
-const Transport externalTransport = notBuiltTransport(PortTypeExternal);

@@ -6,4 +6,3 @@
 extern const Transport parallelTransport;
 extern const Transport usbPrinterClassTransport;
 extern const Transport usbVendorTransport;
-extern const Transport externalTransport;

@@ -1,0 +1,36 @@
+// One traced port: the inner port opened through Wirelane, and its trace.
+#pragma once
+
+#include "trace_file.h"
+#include "wirelane_exports.h"
+
+#include <string>
+
+struct TracePort {
+    WirelaneExports wirelane;
+    WirelanePort inner = nullptr;
+    TraceFile file;
+
+    // A call line: "<time> call <what>", made by `what()`. A line that cannot
+    // be made (no memory) is left out rather than thrown at the caller.
+    template <typename Format> void call(Format what) noexcept {
+        try {
+            callLine(what());
+        } catch (...) {
+        }
+    }
+    // The bytes that went to the printer (">>") or came from it ("<<").
+    void bytes(const char* tag, const void* data, uint32_t count) noexcept;
+
+  private:
+    void callLine(const std::string& what);
+};
+
+// Opens the inner port. `settings` is "<trace file>|<inner port's settings>"
+// (without "|": the trace file alone, the inner port gets empty settings).
+// Null when the trace file cannot be opened, Wirelane is not there or the
+// inner open fails; the open is traced whenever the file could be opened.
+TracePort* openTracePort(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs);
+
+// Closes the inner port and returns its close's result.
+int32_t closeTracePort(TracePort* port);
