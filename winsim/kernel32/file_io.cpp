@@ -25,8 +25,9 @@ DWORD missingFileError(const std::u16string& path) {
 } // namespace
 } // namespace winsim
 
-extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                                     DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                     HANDLE) {
     if (lpFileName == nullptr || lpFileName[0] == 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -50,13 +51,13 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (dwCreationDisposition != OPEN_EXISTING) {
+    if (dwCreationDisposition != OPEN_EXISTING && !(dwCreationDisposition == OPEN_ALWAYS && device->opensAlways())) {
         // Devices are opened, never created.
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     DWORD error = ERROR_SUCCESS;
-    std::shared_ptr<winsim::DeviceChannel> channel = device->open(dwDesiredAccess, error);
+    std::shared_ptr<winsim::DeviceChannel> channel = device->openShared(dwDesiredAccess, dwShareMode, error);
     if (!channel) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
@@ -71,8 +72,8 @@ namespace {
 
 // What ReadFile and WriteFile check before the transfer: the channel behind
 // the handle, or null with the last error set.
-std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const void* buffer, DWORD size,
-                                                          LPDWORD done, LPOVERLAPPED overlapped) {
+std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const void* buffer, DWORD size, LPDWORD done,
+                                                          LPOVERLAPPED overlapped) {
     if (done != nullptr)
         *done = 0;
     auto channel = lookupChannel(handle);

@@ -23,7 +23,6 @@ constexpr Transport notBuiltTransport(PortType portType) {
 
 } // namespace
 
-const Transport parallelTransport = notBuiltTransport(PortTypeParallel);
 const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
 const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);
 const Transport externalTransport = notBuiltTransport(PortTypeExternal);

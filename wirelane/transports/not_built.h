@@ -3,7 +3,6 @@
 
 #include "../port/transport.h"
 
-extern const Transport parallelTransport;
 extern const Transport usbPrinterClassTransport;
 extern const Transport usbVendorTransport;
 extern const Transport externalTransport;
