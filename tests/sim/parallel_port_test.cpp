@@ -5,6 +5,8 @@
 
 #include <ntddpar.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -234,6 +236,81 @@ TEST_F(ParallelPrinterTest, StatusFollowsThePrinterThroughItsStatusBack) {
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     EXPECT_EQ(begin.v2.offline, 1u);
     EXPECT_EQ(begin.v2.receiptPaperEmpty, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A printer that is on line and reports so when asked, but never answers a
+// poll of the completion protocol.
+class SilentPollsPeer : public winsim::testing::ParallelPeer {
+  public:
+    std::size_t received(const std::uint8_t* data, std::size_t size) override {
+        const Bytes bytes(data, data + size);
+        if (bytes == Bytes{0x1D, 0x61, 0x02}) {
+            if (auto line = line_.lock()) {
+                const uint8_t onLine[] = {0x10, 0x00, 0x00, 0x00};
+                line->send(onLine, sizeof onLine);
+            }
+        }
+        if (bytes == Bytes{0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00})
+            ++beginPolls;
+        if (bytes == Bytes{0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01})
+            ++endPolls;
+        return size;
+    }
+    std::uint8_t status() override { return 0x80; }
+    void attach(std::shared_ptr<winsim::testing::ParallelLine> line) { line_ = line; }
+
+    std::atomic<unsigned> beginPolls{0};
+    std::atomic<unsigned> endPolls{0};
+
+  private:
+    std::weak_ptr<winsim::testing::ParallelLine> line_;
+};
+
+class ParallelPollingLimitTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        peer_ = std::make_shared<SilentPollsPeer>();
+        line_ = winsim::testing::addParallelDevice(deviceName(), peer_);
+        peer_->attach(line_);
+    }
+    void TearDown() override {
+        ports_.closeAll();
+        winsim::testing::removeParallelDevice(deviceName());
+    }
+    static std::u16string deviceName() {
+        const char* name = std::getenv("WIRELANE_SIM_LPT");
+        const std::string device =
+            std::string(name != nullptr ? name : "LPT42") + "-" + std::to_string(GetCurrentProcessId());
+        return std::u16string(device.begin(), device.end());
+    }
+
+    std::shared_ptr<SilentPollsPeer> peer_;
+    std::shared_ptr<winsim::testing::ParallelLine> line_;
+    OpenPorts ports_;
+};
+
+// The limit is 30 s for a short time-out: the block ends as for a printer out
+// of reach after polling many times, instead of polling for ever.
+TEST_F(ParallelPollingLimitTest, PollingLimitEndsABeginThePrinterNeverAnswers) {
+    WirelanePort port = ports_.open(deviceName(), u"", 50);
+    ASSERT_NE(port, nullptr) << GetLastError();
+    StatusRecord status(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 1u);
+    EXPECT_GT(peer_->beginPolls.load(), 1u);
+}
+
+TEST_F(ParallelPollingLimitTest, PollingLimitEndsAnEndThePrinterNeverAnswers) {
+    WirelanePort port = ports_.open(deviceName(), u"", 50);
+    ASSERT_NE(port, nullptr) << GetLastError();
+    StatusRecord status(0);
+    EXPECT_EQ(EndCheckedBlockEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 1u);
+    EXPECT_GT(peer_->endPolls.load(), 1u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Wine tests of the network and serial transports against a native
 # printersim: start printersim (two network printers, and a serial one on a
-# pseudo-terminal that the Wine prefix sees as COM7), wait until it is ready,
+# pseudo-terminal that the Wine prefix sees as COM7, and a parallel one on
+# another that it sees as LPT1), wait until it is ready,
 # run the program under Wine, check the transcript, stop printersim.
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
@@ -20,7 +21,7 @@ ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
 rm -f "$ready"
 "$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
-  --ready-file "$ready" \
+  --pty "$prefix/dosdevices/lpt1" --ready-file "$ready" \
   </dev/null >"$out" 2>&1 &
 pid=$!
 stop() {
@@ -45,7 +46,8 @@ cat "$workdir/program.out"
 stop
 trap - EXIT
 for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
-            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED"; do
+            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED" \
+            "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1
