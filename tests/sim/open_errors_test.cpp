@@ -232,7 +232,7 @@ const std::vector<OpenErrorCase>& openErrorCases() {
          200,
          Given::LockExists,
          ERROR_ALREADY_EXISTS},
-        {"parallel (LPT..., PARALLEL:KELO_NONSPOOLED_...): no such device",
+        {"parallel (LPT..., PARALLEL:KELO_NONSPOOLED_...): no such port",
          {u"LPT47", u"PARALLEL:KELO_NONSPOOLED_LPT47"},
          u"",
          100,

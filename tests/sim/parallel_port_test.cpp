@@ -144,6 +144,13 @@ TEST_F(ParallelPrinterTest, AfterAFailedReopenCallsFailUntilAnOnlineQueryOpensTh
     const uint8_t text[] = {'x', '\n'};
     EXPECT_EQ(WritePort(port, text, sizeof text, &count), 0);
     EXPECT_EQ(ResetDevice(port), 0);
+    // The status query's first read fails: the printer counts as off line.
+    StatusRecord status(0);
+    EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 1u);
+    StatusRecord block(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &block.v2, 2), 1);
+    EXPECT_EQ(block.v2.offline, 1u);
     // A second online query that cannot open either changes nothing.
     EXPECT_EQ(GetOnlineStatus(port, &online), 0);
     EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 0);
