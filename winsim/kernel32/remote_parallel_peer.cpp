@@ -177,10 +177,10 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
 // Plugs in the devices the environment names, once, at load.
 struct RemoteDevicesFromEnvironment {
     RemoteDevicesFromEnvironment() {
-        const char* spec = std::getenv("WINSIM_PARALLEL_DEVICES");
-        if (spec == nullptr)
+        const char* devices = std::getenv("WINSIM_PARALLEL_DEVICES");
+        if (devices == nullptr)
             return;
-        std::string text(spec);
+        std::string text(devices);
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find(';', start);
