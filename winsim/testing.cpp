@@ -5,6 +5,7 @@
 #include "kernel32/kernel_object.h"
 #include "kernel32/modules.h"
 #include "kernel32/object_names.h"
+#include "kernel32/parallel_device.h"
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
 #include "kernel32/thread_termination.h"
@@ -41,6 +42,14 @@ std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::sha
 }
 
 void removeSerialDevice(const std::u16string& name) { winsim::unplugDevice(name); }
+
+std::shared_ptr<ParallelLine> addParallelDevice(const std::u16string& name, std::shared_ptr<ParallelPeer> peer) {
+    auto device = std::make_shared<winsim::ParallelDevice>(std::move(peer));
+    winsim::plugDevice(name, device);
+    return device;
+}
+
+void removeParallelDevice(const std::u16string& name) { winsim::unplugDevice(name); }
 
 NamedMutexState namedMutexState(const std::u16string& name) {
     winsim::ObjectName parsed;

@@ -168,4 +168,69 @@ std::size_t runningThreadCount();
 // Parameters in the registry. resetMachine empties the tree.
 bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId);
 
+// The far end of a simulated parallel port (the printer). Called from the
+// thread of the host's call that caused it, without winsim's locks held, so a
+// peer may call its ParallelLine from inside.
+class ParallelPeer {
+  public:
+    virtual ~ParallelPeer() = default;
+    // Bytes the host wrote, in order. Returns how many the printer took; when
+    // fewer than `size`, the write fails with ERROR_BUSY and that count.
+    virtual std::size_t received(const std::uint8_t* data, std::size_t size) = 0;
+    // The status byte IOCTL_PAR_QUERY_INFORMATION reports (PARALLEL_* bits).
+    virtual std::uint8_t status() = 0;
+    // IOCTL_PAR_SET_INFORMATION pulsed the INIT line.
+    virtual void init() {}
+};
+
+// An LPT device as its far end and a test see it.
+class ParallelLine {
+  public:
+    virtual ~ParallelLine() = default;
+    // Bytes for the host's reads (the printer's reverse channel). Dropped
+    // while no handle is open and after an unplug.
+    virtual void send(const std::uint8_t* data, std::size_t size) = 0;
+    // Every call and request on open handles fails with this error (0: none);
+    // calls waiting end with it.
+    virtual void failCalls(unsigned long error) = 0;
+    // New opens fail with this error (0: they succeed again).
+    virtual void failOpens(unsigned long error) = 0;
+    // The driver request `code` fails with this error (0: handled again).
+    virtual void failRequest(unsigned long code, unsigned long error) = 0;
+    // What IOCTL_SERIAL_SET_TIMEOUTS set last; all zero at first.
+    virtual COMMTIMEOUTS timeouts() const = 0;
+    // Bytes the host has not read yet.
+    virtual std::size_t pendingInput() const = 0;
+    // Opens that succeeded, IOCTL_PAR_QUERY_INFORMATION requests answered,
+    // INIT pulses made.
+    virtual unsigned openCount() const = 0;
+    virtual unsigned statusQueries() const = 0;
+    virtual unsigned initPulses() const = 0;
+    // At least one handle is open on it.
+    virtual bool isOpen() const = 0;
+};
+
+// Plugs an LPT device in: "LPT1" opens as \\.\LPT1. A device of that name
+// already there is unplugged first. The peer may be null (nothing attached:
+// writes are refused as busy, the status byte is PARALLEL_NOT_CONNECTED).
+std::shared_ptr<ParallelLine> addParallelDevice(const std::u16string& name, std::shared_ptr<ParallelPeer> peer);
+
+// Unplugs it: new opens fail with ERROR_FILE_NOT_FOUND, calls on handles
+// still open fail with ERROR_BAD_COMMAND and calls waiting end with
+// ERROR_OPERATION_ABORTED. When it returns, the peer is called no more.
+void removeParallelDevice(const std::u16string& name);
+
+// Frames between an LPT device of another program (named at its start in
+// WINSIM_PARALLEL_DEVICES="NAME=/socket/path[;...]") and its far end, over a
+// Unix stream socket the far end listens on. Lengths are four bytes, least
+// significant first. Each request is answered before the next is sent; data
+// frames come at any time.
+constexpr std::uint8_t kParallelFrameWrite = 'W';    // to the printer: length, the bytes written
+constexpr std::uint8_t kParallelFrameQuery = 'Q';    // to the printer: the status byte is asked for
+constexpr std::uint8_t kParallelFrameInit = 'I';     // to the printer: INIT was pulsed
+constexpr std::uint8_t kParallelFrameTaken = 'A';    // answer to W: length, the bytes the printer took
+constexpr std::uint8_t kParallelFrameStatus = 'S';   // answer to Q: the status byte
+constexpr std::uint8_t kParallelFrameInitDone = 'K'; // answer to I
+constexpr std::uint8_t kParallelFrameData = 'D';     // from the printer: length, bytes for the host's reads
+
 } // namespace winsim::testing

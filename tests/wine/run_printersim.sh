@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Wine tests of the network and serial transports against a native
 # printersim: start printersim (two network printers, a serial one on a
-# pseudo-terminal that the Wine prefix sees as COM7, and a network printer
-# with its cover open for the command's tests), wait until it is ready, run
-# the program under Wine, check the transcript, stop printersim.
+# pseudo-terminal that the Wine prefix sees as COM7, a parallel one on another
+# that it sees as LPT1, and a network printer with its cover open for the
+# command's tests), wait until it is ready, run the program under Wine, check
+# the transcript, stop printersim.
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
@@ -21,8 +22,8 @@ ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
 rm -f "$ready"
 "$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
-  --net 127.0.5.4 --ready-file "$ready" \
-  <<<"set p4 cover on" >"$out" 2>&1 &
+  --pty "$prefix/dosdevices/lpt1" --net 127.0.5.4 --ready-file "$ready" \
+  <<<"set p5 cover on" >"$out" 2>&1 &
 pid=$!
 stop() {
   kill "$pid" 2>/dev/null
@@ -52,7 +53,8 @@ cat "$workdir/program.out"
 stop
 trap - EXIT
 for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
-            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED"; do
+            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED" \
+            "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1

@@ -1,9 +1,10 @@
 // The Win32 subset product code is written against, for the Linux build.
 #pragma once
 
-#include <winbase.h>
 #include <commapi.h>
 #include <fileapi.h>
+#include <ioapiset.h>
+#include <winbase.h>
 #include <windef.h>
 #include <winerror.h>
 #include <winreg.h>

@@ -17,6 +17,13 @@ class DeviceChannel {
     virtual ~DeviceChannel() = default;
     virtual DWORD read(void* buffer, DWORD size, DWORD& done) = 0;
     virtual DWORD write(const void* buffer, DWORD size, DWORD& done) = 0;
+    // A DeviceIoControl request; a device that knows none refuses it as the
+    // system refuses a request a driver does not handle.
+    virtual DWORD control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) {
+        (void)code, (void)in, (void)inSize, (void)out, (void)outSize;
+        returned = 0;
+        return ERROR_INVALID_FUNCTION;
+    }
     // The handle was closed: calls still waiting end, the device is free again.
     virtual void close() = 0;
 };
@@ -48,6 +55,14 @@ class Device {
     virtual ~Device() = default;
     // Null with the error when the device does not open.
     virtual std::shared_ptr<DeviceChannel> open(DWORD desiredAccess, DWORD& error) = 0;
+    // The open CreateFileW makes, with the sharing the caller allows; devices
+    // that do not share ignore it.
+    virtual std::shared_ptr<DeviceChannel> openShared(DWORD desiredAccess, DWORD shareMode, DWORD& error) {
+        (void)shareMode;
+        return open(desiredAccess, error);
+    }
+    // Whether OPEN_ALWAYS opens the device as OPEN_EXISTING does.
+    virtual bool opensAlways() const { return false; }
     // The device leaves the machine; handles still open on it fail from now on.
     virtual void unplug() = 0;
 };

@@ -25,8 +25,9 @@ DWORD missingFileError(const std::u16string& path) {
 } // namespace
 } // namespace winsim
 
-extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                                     DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                     HANDLE) {
     if (lpFileName == nullptr || lpFileName[0] == 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -46,7 +47,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (dwCreationDisposition != OPEN_EXISTING) {
+    if (dwCreationDisposition != OPEN_EXISTING && !(dwCreationDisposition == OPEN_ALWAYS && device->opensAlways())) {
         // Devices are opened, never created.
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -57,7 +58,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     DWORD error = ERROR_SUCCESS;
-    std::shared_ptr<winsim::DeviceChannel> channel = device->open(dwDesiredAccess, error);
+    std::shared_ptr<winsim::DeviceChannel> channel = device->openShared(dwDesiredAccess, dwShareMode, error);
     if (!channel) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;

@@ -2,6 +2,7 @@
 
 #include "../transports/external/external_transport.h"
 #include "../transports/not_built.h"
+#include "../transports/parallel/parallel_transport.h"
 #include "../transports/serial/serial_transport.h"
 #include "../transports/tcp/tcp_transport.h"
 

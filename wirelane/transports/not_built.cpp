@@ -23,6 +23,5 @@ constexpr Transport notBuiltTransport(PortType portType) {
 
 } // namespace
 
-const Transport parallelTransport = notBuiltTransport(PortTypeParallel);
 const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
 const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);

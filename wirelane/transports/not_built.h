@@ -3,6 +3,5 @@
 
 #include "../port/transport.h"
 
-extern const Transport parallelTransport;
 extern const Transport usbPrinterClassTransport;
 extern const Transport usbVendorTransport;

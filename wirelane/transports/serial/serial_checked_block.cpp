@@ -87,22 +87,19 @@ int serialCheckEndReply(ParsedStatus* status, HANDLE file) {
     }
     if (status->rawLength < kCompletionAnswerLength)
         return 0;
-    for (uint32_t at = status->rawLength - kCompletionAnswerLength + 1; at-- > 0;) {
-        const uint8_t* answer = status->raw + at;
-        if (!isEndAnswer(answer))
-            continue;
-        if (answer[kCompletionAnswerResultIndex] != 1)
-            return 0;
-        DWORD written = 0;
-        if (WriteFile(file, kFirstBeginCommand, kCompletionCommandLength, &written, nullptr) &&
-            written == kCompletionCommandLength) {
-            status->etbCounter = 1;
-            return 1;
-        }
-        PurgeComm(file, kSerialPurgeAll);
-        status->offline = 1;
+    const int result = findCompletionAnswer(status->raw, status->rawLength, CompletionAnswer::End);
+    if (result < 0)
+        return 1;
+    if (result != 1)
+        return 0;
+    DWORD written = 0;
+    if (WriteFile(file, kFirstBeginCommand, kCompletionCommandLength, &written, nullptr) &&
+        written == kCompletionCommandLength) {
+        status->etbCounter = 1;
         return 1;
     }
+    PurgeComm(file, kSerialPurgeAll);
+    status->offline = 1;
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "serial_settings.h"
 
+#include "../device_path.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -68,19 +70,5 @@ bool readSerialSettings(LPCWSTR settings, SerialLineSettings& line) {
 }
 
 bool buildSerialDevicePath(LPCWSTR portName, WCHAR (&path)[kSerialDevicePathCapacity]) {
-    static const WCHAR kSerialPrefix[] = TEXT("SERIAL:");
-    std::size_t prefix = 0;
-    while (kSerialPrefix[prefix] != 0 && portName[prefix] == kSerialPrefix[prefix])
-        ++prefix;
-    LPCWSTR device = kSerialPrefix[prefix] == 0 ? portName + prefix : portName;
-    static const WCHAR kDeviceNamespace[] = TEXT("\\\\.\\");
-    std::size_t length = 0;
-    for (LPCWSTR part : {kDeviceNamespace, device})
-        for (; *part != 0; ++part) {
-            if (length + 1 >= kSerialDevicePathCapacity)
-                return false;
-            path[length++] = *part;
-        }
-    path[length] = 0;
-    return true;
+    return buildDevicePath(portName, TEXT("SERIAL:"), path, kSerialDevicePathCapacity);
 }

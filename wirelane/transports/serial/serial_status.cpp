@@ -1,8 +1,8 @@
 // The printer's status from its real-time status replies, one byte each.
 #include "serial_context.h"
 
-#include "../../status/realtime_status.h"
 #include "../completion_commands.h"
+#include "../realtime_status_query.h"
 #include "serial_operations.h"
 
 namespace {
@@ -21,6 +21,21 @@ int purgeAndFail(const SerialContext* context) {
     return 0;
 }
 
+// One request and its one reply byte, read within the port's time-out.
+RealTimeAsked askOnce(PortHandle* handle, RealTimeStatusRequest request, ParsedStatus*, uint8_t* reply) {
+    const RealTimeStatusCommand command = realTimeStatusCommand(request);
+    uint32_t written = 0;
+    uint32_t received = 0;
+    if (!serialWrite(handle, command.bytes, sizeof command.bytes, &written) ||
+        !serialRead(handle, reply, 1, &received) || received != 1) {
+        serialPurge(serialContextOf(handle));
+        return RealTimeAsked::Failed;
+    }
+    return RealTimeAsked::Reply;
+}
+
+const RealTimeStatusAsking kSerialAsking = {askOnce, offlineOutcome, offlineOutcome};
+
 } // namespace
 
 int serialGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
@@ -30,24 +45,5 @@ int serialGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     uint32_t written = 0;
     if (!serialWrite(handle, kFirstBeginCommand, kCompletionCommandLength, &written))
         return purgeAndFail(context);
-    for (RealTimeStatusRequest request : kRealTimeStatusOrder) {
-        const RealTimeStatusCommand command = realTimeStatusCommand(request);
-        if (!serialWrite(handle, command.bytes, sizeof command.bytes, &written))
-            return purgeAndFail(context);
-        uint8_t reply = 0;
-        uint32_t received = 0;
-        if (!serialRead(handle, &reply, 1, &received) || received != 1)
-            return purgeAndFail(context);
-        switch (readRealTimeReply(request, reply, *status)) {
-        case RealTimeReply::Invalid:
-        case RealTimeReply::Offline:
-            return offlineOutcome(status);
-        case RealTimeReply::Online:
-        case RealTimeReply::Complete:
-            return 1;
-        case RealTimeReply::Continue:
-            break;
-        }
-    }
-    return 1;
+    return askRealTimeStatus(handle, status, kSerialAsking);
 }

@@ -31,14 +31,8 @@ bool writeWhole(PortHandle* handle, const CompletionCommand& command) {
 
 // The answer nearest the end of what was read; -1 when none stands there.
 int findAnswer(const ParsedStatus& status, bool endAnswer) {
-    if (status.rawLength < kCompletionAnswerLength)
-        return -1;
-    for (uint32_t at = status.rawLength - kCompletionAnswerLength + 1; at-- > 0;) {
-        const uint8_t* a = status.raw + at;
-        if (endAnswer ? isEndAnswer(a) : isBeginAnswer(a))
-            return a[kCompletionAnswerResultIndex];
-    }
-    return -1;
+    return findCompletionAnswer(status.raw, status.rawLength,
+                                endAnswer ? CompletionAnswer::End : CompletionAnswer::Begin);
 }
 
 void readReply(PortHandle* handle, ParsedStatus* status) {
@@ -55,7 +49,8 @@ int tcpBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         return 0;
     if (status->offline)
         return 1;
-    if (!tcpEnsureConnected(context) || !sendWhole(context, kFirstBeginCommand) || !writeWhole(handle, kSecondBeginCommand))
+    if (!tcpEnsureConnected(context) || !sendWhole(context, kFirstBeginCommand) ||
+        !writeWhole(handle, kSecondBeginCommand))
         return failureOutcome(status);
     bool pollSent = writeWhole(handle, kBeginPoll);
     const CheckedBlockDeadline deadline(context->timeoutMs);

@@ -1,0 +1,68 @@
+// Wirelane.dll under Wine drives a printersim printer through LPT1, a
+// pseudo-terminal linked into the Wine prefix as dosdevices/lpt1 by
+// run_printersim.sh: reads, writes, the time-outs, the status query and the
+// checked blocks. The terminal is no parallel port: the driver's status and
+// INIT requests are refused, so the online flag and the reset are tested
+// over winsim only; here the test pins what Wine answers.
+#include "wine_library.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace wine_tests;
+
+TEST(WineParallel, StatusWritesTimeOutsAndCheckedBlock) {
+    ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError();
+    WirelanePort port = WIRELANE(OpenPortW)(TEXT("LPT1"), TEXT(""), 300);
+    ASSERT_NE(port, nullptr) << "last error " << GetLastError();
+
+    // The status back the printer sends when asked (GS a 2).
+    ParsedStatusV2 status;
+    std::memset(&status, 0xFF, sizeof status);
+    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
+    EXPECT_EQ(status.offline, 0u);
+    EXPECT_EQ(status.coverOpen, 0u);
+    EXPECT_EQ(status.receiptPaperEmpty, 0u);
+    EXPECT_EQ(status.rawLength, 4u);
+
+    // The first write sends the preamble first; the printer drops it.
+    writeAll(port, "WINE PARALLEL PLAIN\n");
+    ParsedStatusV0 block{};
+    ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
+    EXPECT_EQ(block.offline, 0u);
+    writeAll(port, "WINE PARALLEL CHECKED\n");
+    ParsedStatusV1 end{};
+    ASSERT_EQ(WIRELANE(EndCheckedBlockEx)(port, &end, 1), 1);
+    EXPECT_EQ(end.offline, 0u) << "the printer did not confirm the block";
+
+    // A real-time request answered on the reverse channel.
+    writeAll(port, "\x10\x04\x01");
+    uint8_t reply[8];
+    uint32_t count = 0;
+    ASSERT_EQ(WIRELANE(ReadPort)(port, reply, 1, &count), 1);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(reply[0], 0x12);
+    // Nothing more comes: the read ends with its time-out, successfully.
+    count = 99;
+    ASSERT_EQ(WIRELANE(ReadPort)(port, reply, sizeof reply, &count), 1);
+    EXPECT_EQ(count, 0u);
+
+    // The driver's requests on a terminal: the online query reopens the
+    // device and is then refused, and so is the reset's status request.
+    // Wine hands both to the terminal, which answers ERROR_NOT_SUPPORTED.
+    uint32_t online = 7;
+    SetLastError(0xDEAD);
+    EXPECT_EQ(WIRELANE(GetOnlineStatus)(port, &online), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(online, 7u);
+    SetLastError(0xDEAD);
+    EXPECT_EQ(WIRELANE(ResetDevice)(port), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    // The reopened device still carries the port.
+    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
+    EXPECT_EQ(status.offline, 0u);
+    EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+// DeviceIoControl: a driver request on an open device.
+#pragma once
+
+#include <fileapi.h>
+
+extern "C" {
+BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                            LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                            LPOVERLAPPED lpOverlapped);
+}
