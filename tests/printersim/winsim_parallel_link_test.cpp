@@ -66,7 +66,7 @@ TEST_F(WinsimParallelLinkTest, PrintsWhatTheHostWritesAndAnswersOnTheReverseChan
     write(bytes({0x10, 0x04, 0x01}));
     EXPECT_EQ(hex(read(1)), "12");
     write(kEndCommand + kEndPoll);
-    EXPECT_EQ(hex(read(8)), hex(endAnswer(1)));
+    EXPECT_EQ(hex(read(16)), hex(endCommandAnswer(1) + endAnswer(1)));
     EXPECT_EQ(printedLines(model_), std::vector<std::string>{"over the cable"});
 }
 
