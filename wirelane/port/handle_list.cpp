@@ -19,7 +19,12 @@ struct HandleNode {
 // port or ten thousand. Both change only under the list's lock.
 HandleNode* listHead = nullptr;
 HandleNode* listTail = nullptr;
-std::unordered_map<const void*, HandleNode*> nodeIndex;
+// Made on first use and never destroyed: the library's entry point uses it
+// before this file's static objects are constructed, and after they are gone.
+std::unordered_map<const void*, HandleNode*>& nodeIndex() {
+    static auto* const index = new std::unordered_map<const void*, HandleNode*>();
+    return *index;
+}
 HANDLE listLock = nullptr;
 
 // What a list operation does when its wait for the lock ends abandoned (a
@@ -50,15 +55,15 @@ class ListLockScope {
 };
 
 HandleNode* findNode(const void* handle) {
-    const auto found = nodeIndex.find(handle);
-    return found == nodeIndex.end() ? nullptr : found->second;
+    const auto found = nodeIndex().find(handle);
+    return found == nodeIndex().end() ? nullptr : found->second;
 }
 
 } // namespace
 
 bool createHandleListLock() {
     listHead = listTail = nullptr;
-    nodeIndex.clear();
+    nodeIndex().clear();
     SyncOnlySecurity security;
     if (!security.valid())
         return false;
@@ -83,7 +88,7 @@ bool registerHandle(PortHandle* handle) {
         return false;
     node->handle = handle;
     try {
-        if (!nodeIndex.emplace(handle, node).second) {
+        if (!nodeIndex().emplace(handle, node).second) {
             // An entry left by a close that could not take it out: the
             // address now belongs to this handle, and keeps one entry.
             std::free(node);
@@ -119,7 +124,7 @@ bool unregisterHandle(PortHandle* handle) {
         node->next->previous = node->previous;
     else
         listTail = node->previous;
-    nodeIndex.erase(handle);
+    nodeIndex().erase(handle);
     std::free(node);
     return true;
 }
@@ -134,5 +139,5 @@ PortHandle* findHandle(const void* handle) {
 
 size_t listedHandleCount() {
     ListLockScope scope;
-    return scope.owned() ? nodeIndex.size() : 0;
+    return scope.owned() ? nodeIndex().size() : 0;
 }
