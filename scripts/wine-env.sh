@@ -14,6 +14,19 @@ export WINEARCH=win32
 # the test script can stop exactly that server. A socket file whose server has
 # gone is not mistaken for a display: the server's PID must be alive.
 wine_display_file=${WINE_DISPLAY_FILE:-$here/build/wine-display}
+
+# Closes every descriptor above standard error in the current shell. Run in
+# the subshell that starts a process which outlives its caller (the X server,
+# the Wine server and its session): a lock or a pipe the caller holds would
+# otherwise stay held for as long as that process lives.
+close_inherited_fds() {
+  local fd
+  for fd in /proc/$BASHPID/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+  done
+  return 0
+}
 ensure_wine_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   mkdir -p "$(dirname "$wine_display_file")"
@@ -30,7 +43,7 @@ ensure_wine_display() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   # -displayfd: the server picks a free display and writes its number.
-  Xvfb -displayfd 7 -nolisten tcp -screen 0 1024x768x24 7>"$fifo" 8>&- 9>&- </dev/null >/dev/null 2>&1 &
+  (close_inherited_fds; exec Xvfb -displayfd 7 -nolisten tcp -screen 0 1024x768x24 7>"$fifo" </dev/null >/dev/null 2>&1) &
   pid=$!
   display=$(timeout 30 head -n 1 "$fifo" || true)
   rm -f "$fifo"

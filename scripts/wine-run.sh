@@ -28,7 +28,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     timeout 70m "$here/scripts/wine-prefix.sh" "$WINEPREFIX" 9>&-
   fi
   if ! { [ -f "$server_pid_file" ] && kill -0 "$(cat "$server_pid_file")" 2>/dev/null; }; then
-    wineserver -f -p </dev/null >/dev/null 2>&1 9>&- &
+    (close_inherited_fds; exec wineserver -f -p </dev/null >/dev/null 2>&1) &
     echo $! >"$server_pid_file"
     for _ in $(seq 1200); do
       dir=$(server_socket)
@@ -36,7 +36,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
       kill -0 "$(cat "$server_pid_file")" 2>/dev/null || break
       sleep 0.1
     done
-    timeout 15m wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
+    (close_inherited_fds; exec timeout 15m wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1) || true
   fi
 ) 9>"$WINEPREFIX.lock"
 [ "${1:-}" = "--prepare" ] && exit 0

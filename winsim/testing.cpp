@@ -1,14 +1,20 @@
 #include "testing.h"
 
+#include "advapi32/registry_hive.h"
 #include "kernel32/device_namespace.h"
 #include "kernel32/kernel_object.h"
 #include "kernel32/object_names.h"
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
+#include "kernel32/thread_termination.h"
+#include "setupapi/device_tree.h"
+#include "user32/window_manager.h"
 #include "winspool/spooler.h"
 #include "ws2_32/bsd_sockets.h"
 #include "ws2_32/option_record.h"
 #include "ws2_32/socket_table.h"
+
+#include <cstring>
 
 namespace winsim::testing {
 
@@ -63,10 +69,59 @@ NamedMutexState namedMutexState(const std::u16string& name) {
     return winsim::SharedMutexSegment::inspect(parsed);
 }
 
+void setRegistryValue(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD type,
+                      const std::vector<std::uint8_t>& data) {
+    std::lock_guard<std::mutex> guard(winsim::registry::hiveLock());
+    std::shared_ptr<winsim::registry::Key> from = winsim::registry::rootKey(root);
+    if (from == nullptr)
+        return;
+    bool created = false;
+    winsim::registry::setValue(*winsim::registry::createKey(from, keyPath, created), name, type, data);
+}
+
+void setRegistryString(HKEY root, const std::u16string& keyPath, const std::u16string& name,
+                       const std::u16string& text) {
+    std::vector<std::uint8_t> data((text.size() + 1) * sizeof(char16_t), 0);
+    std::memcpy(data.data(), text.data(), text.size() * sizeof(char16_t));
+    setRegistryValue(root, keyPath, name, REG_SZ, data);
+}
+
+void setRegistryDword(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD value) {
+    std::vector<std::uint8_t> data(sizeof value);
+    std::memcpy(data.data(), &value, sizeof value);
+    setRegistryValue(root, keyPath, name, REG_DWORD, data);
+}
+
+std::string loadRegistryFile(const std::string& path) { return winsim::registry::loadFile(path); }
+
+std::size_t openRegistryKeyCount() { return winsim::registry::openHandleCount(); }
+
 void resetMachine() {
+    {
+        std::lock_guard<std::mutex> guard(winsim::registry::hiveLock());
+        winsim::registry::clearHive();
+    }
     winsim::removeAllPrintQueues();
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();
+    winsim::cfgmgr32::removeAllDeviceNodes();
+}
+
+std::size_t openWindowCount() { return winsim::user32::windowCount(); }
+
+std::size_t windowClassCount() { return winsim::user32::windowClassCount(); }
+
+std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event) {
+    std::vector<LONG_PTR> answers;
+    for (HWND window : winsim::user32::topLevelWindows())
+        answers.push_back(SendMessageW(window, WM_POWERBROADCAST, event, 0));
+    return answers;
+}
+
+std::size_t runningThreadCount() { return winsim::runningThreadCount(); }
+
+bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId) {
+    return winsim::cfgmgr32::addDeviceNode(instanceId, parentInstanceId);
 }
 
 } // namespace winsim::testing

@@ -157,8 +157,42 @@ struct PrintJobRecord {
 // Every job the queue ever had, oldest first; empty for an unknown queue.
 std::vector<PrintJobRecord> printJobs(const std::u16string& queueName);
 
-// Back to a machine without queues or devices; the socket options seen so far
-// are forgotten.
+// The registry: an in-memory hive, empty at start unless the environment
+// variable WINSIM_REGISTRY names a registry file (docs/external-ports.md),
+// which is then read when the registry is first used. These calls make the
+// keys on the way. A text is stored with its terminating zero.
+void setRegistryString(HKEY root, const std::u16string& keyPath, const std::u16string& name,
+                       const std::u16string& text);
+void setRegistryDword(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD value);
+// Any type and bytes, as a careless or hostile writer may leave them.
+void setRegistryValue(HKEY root, const std::u16string& keyPath, const std::u16string& name, DWORD type,
+                      const std::vector<std::uint8_t>& data);
+// Reads a registry file into the hive; returns "" or what is wrong with which
+// line (nothing of a file with an error is kept).
+std::string loadRegistryFile(const std::string& path);
+// Key handles open in this process (RegOpenKeyExW / RegCreateKeyExW not yet
+// closed).
+std::size_t openRegistryKeyCount();
+
+// Back to a machine without queues, devices or registry keys; the socket
+// options seen so far are forgotten.
 void resetMachine();
+
+// Windows (user32) of this process: open windows, registered classes.
+std::size_t openWindowCount();
+std::size_t windowClassCount();
+// Sends WM_POWERBROADCAST with the event to every top-level window, oldest
+// first, from the calling thread (SendMessageW), as the system does on a
+// power change; the windows' answers in the same order.
+std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event);
+
+// Threads started through winsim that have not ended yet.
+std::size_t runningThreadCount();
+
+// The device tree (cfgmgr32): adds a node under its parent's instance id
+// (empty: the root "HTREE\ROOT\0"); false when the parent is not there. A node's
+// hardware key is HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Enum\<id>\Device
+// Parameters in the registry. resetMachine empties the tree.
+bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId);
 
 } // namespace winsim::testing

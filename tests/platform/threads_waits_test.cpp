@@ -73,3 +73,37 @@ TEST(Time, SleepAdvancesTheTickCount) {
     Sleep(50);
     EXPECT_NE(GetTickCount(), start); // the counter moves on; its resolution is coarse
 }
+
+namespace {
+
+struct Blocked {
+    HANDLE never;
+    volatile bool wentOn = false;
+    static DWORD WINAPI run(LPVOID parameter) {
+        auto* self = static_cast<Blocked*>(parameter);
+        WaitForSingleObject(self->never, INFINITE);
+        self->wentOn = true;
+        return 0;
+    }
+};
+
+} // namespace
+
+// winsim ends such a thread by unwinding it out of its wait (see CALLS.md).
+TEST(Threads, ATerminatedThreadEndsWithTheGivenCodeAndGoesNoFurther) {
+    Blocked blocked{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = CreateThread(nullptr, 0, Blocked::run, &blocked, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(CALL(TerminateThread(thread, 7)));
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    SetEvent(blocked.never);
+    EXPECT_FALSE(blocked.wentOn);
+    EXPECT_FALSE(CALL(TerminateThread(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(0x7FFC)), 1)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(thread);
+    CloseHandle(blocked.never);
+}

@@ -6,4 +6,6 @@
 #include <fileapi.h>
 #include <windef.h>
 #include <winerror.h>
+#include <winreg.h>
 #include <winuser.h>
+#include <wingdi.h>

@@ -1,8 +1,22 @@
-// Graphics device interface of winsim: only the device mode record, which the
-// spooler keeps per print queue.
+// Graphics services (gdi32) of winsim: the stock objects a window class names,
+// and the device mode record the spooler keeps per print queue.
 #pragma once
 
 #include <windef.h>
+
+typedef HANDLE HGDIOBJ;
+
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+
+extern "C" {
+// Accepted values only: nothing is drawn.
+HGDIOBJ WINAPI GetStockObject(int i);
+}
 
 #define CCHDEVICENAME 32
 #define CCHFORMNAME 32

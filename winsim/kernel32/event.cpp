@@ -79,3 +79,10 @@ extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, 
 extern "C" BOOL WINAPI SetEvent(HANDLE hEvent) { return winsim::setEventState(hEvent, true); }
 
 extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent) { return winsim::setEventState(hEvent, false); }
+
+// Waking exactly the threads that wait at this moment needs a list of waiters
+// the wait engine does not keep; the product never pulses an event.
+extern "C" BOOL WINAPI PulseEvent(HANDLE hEvent) {
+    SetLastError(winsim::lookupHandleAs<winsim::Event>(hEvent) ? ERROR_CALL_NOT_IMPLEMENTED : ERROR_INVALID_HANDLE);
+    return FALSE;
+}

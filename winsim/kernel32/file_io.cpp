@@ -35,10 +35,6 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if ((dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return INVALID_HANDLE_VALUE;
-    }
     const std::u16string path(lpFileName);
     if (path.compare(0, winsim::kDevicePrefix.size(), winsim::kDevicePrefix) != 0) {
         SetLastError(winsim::missingFileError(path));
@@ -53,6 +49,11 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
     if (dwCreationDisposition != OPEN_EXISTING) {
         // Devices are opened, never created.
         SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    // A missing device is reported as such first; overlapped handles are not simulated.
+    if ((dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return INVALID_HANDLE_VALUE;
     }
     DWORD error = ERROR_SUCCESS;
@@ -71,8 +72,8 @@ namespace {
 
 // What ReadFile and WriteFile check before the transfer: the channel behind
 // the handle, or null with the last error set.
-std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const void* buffer, DWORD size,
-                                                          LPDWORD done, LPOVERLAPPED overlapped) {
+std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const void* buffer, DWORD size, LPDWORD done,
+                                                          LPOVERLAPPED overlapped) {
     if (done != nullptr)
         *done = 0;
     auto channel = lookupChannel(handle);

@@ -3,8 +3,7 @@
 // do. Message sources other than the system table are not simulated.
 #include <windows.h>
 
-#include <cstring>
-#include <string>
+#include <initializer_list>
 
 namespace {
 
@@ -63,6 +62,25 @@ constexpr SystemMessage kMessages[] = {
     {ERROR_INVALID_SECURITY_DESCR, u"The security descriptor is not valid."},
     {ERROR_TIMEOUT, u"The operation returned because its time-out period expired."},
     {kLanguageNotFound, u"The message is not available in the language asked for."},
+    // Windows, window classes and message queues.
+    {1400, u"The window handle is not valid."},
+    {1407, u"No window class of that name is registered."},
+    {1408, u"The window belongs to another thread."},
+    {1410, u"A window class of that name is registered already."},
+    {1411, u"No window class of that name is registered."},
+    {1412, u"Windows of the class are still open."},
+    {1444, u"The thread identifier is not valid."},
+    // Registry and the print spooler.
+    {1010, u"The registry key is not valid."},
+    {1011, u"The registry key could not be opened."},
+    {124, u"The information level given to the call is not valid."},
+    {1796, u"The port is not known."},
+    {1797, u"The printer driver is not known."},
+    {1801, u"The printer name is not valid."},
+    {1802, u"The printer exists already."},
+    {1804, u"The data type given is not valid."},
+    {1905, u"The printer has been deleted."},
+    {1906, u"The state of the printer is not valid."},
     // Windows Sockets.
     {10004, u"A blocking call was interrupted."},
     {10009, u"The file handle given is not valid."},
@@ -115,13 +133,23 @@ bool languageAvailable(DWORD languageId) {
     return (languageId & ~0xFFFFu) == 0 && (primary == LANG_NEUTRAL || primary == LANG_ENGLISH);
 }
 
-// The message as the caller's flags lay it out. A maximum width of
+// The message as the caller's flags lay it out, into target when it is not
+// null; the length without the terminator. A maximum width of
 // FORMAT_MESSAGE_MAX_WIDTH_MASK turns the message's own line break into a
-// space; a message always ends in a line break otherwise.
-std::u16string layOut(const char16_t* text, DWORD widthFlags) {
-    std::u16string out(text);
-    out += widthFlags == FORMAT_MESSAGE_MAX_WIDTH_MASK ? u" " : u"\r\n";
-    return out;
+// space; a message always ends in a line break otherwise. No heap: a C call
+// must not throw when memory runs out.
+DWORD layOut(const char16_t* text, DWORD widthFlags, LPWSTR target) {
+    const char16_t* ending = widthFlags == FORMAT_MESSAGE_MAX_WIDTH_MASK ? u" " : u"\r\n";
+    DWORD length = 0;
+    for (const char16_t* part : {text, ending}) {
+        for (; *part != 0; ++part, ++length) {
+            if (target != nullptr)
+                target[length] = *part;
+        }
+    }
+    if (target != nullptr)
+        target[length] = 0;
+    return length;
 }
 
 } // namespace
@@ -150,8 +178,7 @@ extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dw
         SetLastError(kMessageNotFound);
         return 0;
     }
-    const std::u16string message = layOut(text, width);
-    const DWORD length = static_cast<DWORD>(message.size());
+    const DWORD length = layOut(text, width, nullptr);
     LPWSTR target = lpBuffer;
     if (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
         // lpBuffer is where the address of a LocalAlloc buffer goes; nSize is its least size.
@@ -164,6 +191,6 @@ extern "C" DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dw
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(target, message.c_str(), (length + 1) * sizeof(WCHAR));
+    layOut(text, width, target);
     return length;
 }

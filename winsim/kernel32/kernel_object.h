@@ -35,6 +35,8 @@ class Waitable : public KernelObject {
 // One lock and one condition for every state change of in-process objects.
 std::mutex& waitLock();
 void notifyWaiters();
+// Sleeps, with waitLock() held in guard, until a notifyWaiters or until.
+void waitForChange(std::unique_lock<std::mutex>& guard, std::chrono::steady_clock::time_point until);
 
 HANDLE insertHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> lookupHandle(HANDLE handle);

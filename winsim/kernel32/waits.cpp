@@ -2,6 +2,7 @@
 // In-process changes wake waiters through one condition variable; objects
 // another process can change are re-checked every few milliseconds.
 #include "kernel_object.h"
+#include "thread_termination.h"
 
 #include <time.h>
 #include <vector>
@@ -55,6 +56,7 @@ DWORD waitForObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool
 
     std::unique_lock<std::mutex> guard(waitLock());
     for (;;) {
+        terminationPoint();
         DWORD result = WAIT_FAILED;
         if (waitAll ? takeAll(objects, result) : takeAny(objects, result))
             return result;
@@ -101,6 +103,10 @@ DWORD waitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 std::mutex& waitLock() {
     static auto* lock = new std::mutex;
     return *lock;
+}
+
+void waitForChange(std::unique_lock<std::mutex>& guard, std::chrono::steady_clock::time_point until) {
+    waitChanged().wait_until(guard, until);
 }
 
 void notifyWaiters() {

@@ -1,0 +1,11 @@
+// Where a thread that TerminateThread asked to end leaves: every wait and
+// message call of winsim calls terminationPoint, which unwinds such a thread.
+#pragma once
+
+#include <cstddef>
+
+namespace winsim {
+void terminationPoint();
+// Threads started through winsim whose handle is not signalled yet.
+std::size_t runningThreadCount();
+} // namespace winsim
