@@ -309,6 +309,8 @@ TEST_F(Win32PrinterTest, AFailedWriteDeletesTheJobAndThrows) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->getApiId(), 18u);
     EXPECT_EQ(e->getLastError(), static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
+    EXPECT_FALSE(systemTextOf(ERROR_INVALID_USER_BUFFER).empty());
+    EXPECT_EQ(narrow(e->getLastErrorString()), systemTextOf(ERROR_INVALID_USER_BUFFER));
     const auto frames = frameNames(*e->getStackTrace());
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1], kWriteFrame);
