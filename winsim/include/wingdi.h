@@ -31,14 +31,10 @@ HGDIOBJ WINAPI GetStockObject(int i);
 #define DMORIENT_PORTRAIT 1
 #define DMORIENT_LANDSCAPE 2
 
-typedef struct _POINTL {
-    LONG x;
-    LONG y;
-} POINTL, *PPOINTL;
-
-// A printer's or a display's settings. Printers use the first arm of the
-// union; dmSize is the record as its writer knew it and dmDriverExtra the
-// driver's private bytes that follow it.
+// A printer's settings. dmSize is the record as its writer knew it and
+// dmDriverExtra the driver's private bytes that follow it. Where the record
+// shares its place between printer and display fields, only the printer's are
+// declared: winsim has no displays.
 typedef struct _devicemodeW {
     WCHAR dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
@@ -46,23 +42,14 @@ typedef struct _devicemodeW {
     WORD dmSize;
     WORD dmDriverExtra;
     DWORD dmFields;
-    union {
-        struct {
-            short dmOrientation;
-            short dmPaperSize;
-            short dmPaperLength;
-            short dmPaperWidth;
-            short dmScale;
-            short dmCopies;
-            short dmDefaultSource;
-            short dmPrintQuality;
-        };
-        struct {
-            POINTL dmPosition;
-            DWORD dmDisplayOrientation;
-            DWORD dmDisplayFixedOutput;
-        };
-    };
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength;
+    short dmPaperWidth;
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality;
     short dmColor;
     short dmDuplex;
     short dmYResolution;
@@ -73,10 +60,7 @@ typedef struct _devicemodeW {
     DWORD dmBitsPerPel;
     DWORD dmPelsWidth;
     DWORD dmPelsHeight;
-    union {
-        DWORD dmDisplayFlags;
-        DWORD dmNup;
-    };
+    DWORD dmNup;
     DWORD dmDisplayFrequency;
     DWORD dmICMMethod;
     DWORD dmICMIntent;
