@@ -35,6 +35,26 @@ void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
     winsim::addPrintQueue(name, portName);
 }
 
+void addPrinterDriver(const std::u16string& name, const std::u16string& monitorName) {
+    winsim::addPrinterDriver(name, monitorName);
+}
+
+void addPrintQueue(const std::u16string& name, const std::u16string& portName, const std::u16string& driverName) {
+    winsim::addPrintQueue(name, portName, driverName);
+}
+
+void addPrinterPort(const std::u16string& name) { winsim::addPrinterPort(name); }
+
+void setPrintQueueRights(const std::u16string& queueName, DWORD rights) {
+    winsim::setPrintQueueRights(queueName, rights);
+}
+
+void failPrintQueueWrites(const std::u16string& queueName, DWORD error) {
+    winsim::failPrintQueueWrites(queueName, error);
+}
+
+std::vector<PrintJobRecord> printJobs(const std::u16string& queueName) { return winsim::printJobs(queueName); }
+
 std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::shared_ptr<SerialPeer> peer) {
     auto device = std::make_shared<winsim::SerialDevice>(std::move(peer));
     winsim::plugDevice(name, device);

@@ -126,6 +126,37 @@ struct NamedMutexState {
 // `name` as given to CreateMutexW, with its Global\ or Local\ prefix if any.
 NamedMutexState namedMutexState(const std::u16string& name);
 
+// The print spooler. addPrintQueue above makes a queue without a driver; these
+// seed the rest and show what became of the jobs.
+//
+// A driver as AddPrinterDriverW level 3 would add it, with its language monitor
+// (empty: none).
+void addPrinterDriver(const std::u16string& name, const std::u16string& monitorName);
+// A queue on a port with a driver (both added when unknown).
+void addPrintQueue(const std::u16string& name, const std::u16string& portName, const std::u16string& driverName);
+// A port AddPrinterW and SetPrinterW accept; LPT1: to LPT3:, COM1: to COM4:
+// and FILE: are there from the start.
+void addPrinterPort(const std::u16string& name);
+// The rights the queue's security grants the user (PRINTER_ALL_ACCESS at
+// first). winsim checks them at every call, not only at the open: taking
+// PRINTER_ACCESS_USE away from an open handle's queue makes its reads fail
+// with ERROR_ACCESS_DENIED; an open without defaults needs PRINTER_ACCESS_USE.
+void setPrintQueueRights(const std::u16string& queueName, DWORD rights);
+// Every WritePrinter to the queue fails with this error (0: none), as when its
+// port has gone.
+void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
+
+enum class PrintJobState { Spooling, Waiting, Printed, Deleted };
+struct PrintJobRecord {
+    DWORD id = 0;
+    std::u16string document;
+    std::vector<std::uint8_t> data;
+    DWORD pages = 0;
+    PrintJobState state = PrintJobState::Spooling;
+};
+// Every job the queue ever had, oldest first; empty for an unknown queue.
+std::vector<PrintJobRecord> printJobs(const std::u16string& queueName);
+
 // The registry: an in-memory hive, empty at start unless the environment
 // variable WINSIM_REGISTRY names a registry file (docs/external-ports.md),
 // which is then read when the registry is first used. These calls make the

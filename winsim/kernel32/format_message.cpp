@@ -81,6 +81,12 @@ constexpr SystemMessage kMessages[] = {
     {1804, u"The data type given is not valid."},
     {1905, u"The printer has been deleted."},
     {1906, u"The state of the printer is not valid."},
+    {63, u"The file waiting to be printed was deleted."},
+    {1784, u"The buffer given to the call is not valid."},
+    {1803, u"The printer command is not valid."},
+    {1805, u"The environment given is not valid."},
+    {3001, u"The printer driver is in use by a printer."},
+    {3003, u"No document was started on the printer."},
     // Windows Sockets.
     {10004, u"A blocking call was interrupted."},
     {10009, u"The file handle given is not valid."},

@@ -1,109 +1,138 @@
-// Print queues of the simulated machine: a name and the port it prints to.
-// A printer handle is a kernel-table entry that names its queue.
+// Opening, adding, closing and deleting print queues. A printer handle is a
+// kernel-table entry, so the handle count of a test shows a printer left open.
 #include "spooler.h"
 
-#include "../kernel32/kernel_object.h"
+using namespace winsim::spool;
 
-#include <winspool.h>
-
-#include <cstring>
-#include <map>
-
-namespace winsim {
 namespace {
 
-struct Queues {
-    std::mutex lock;
-    std::map<std::u16string, std::u16string> portByName;
-};
-
-Queues& queues() {
-    static auto* instance = new Queues;
-    return *instance;
+// A queue added through AddPrinterW level 2: every name it needs must be given,
+// its driver and port must be known, and its name must be free.
+bool addQueue(const PRINTER_INFO_2W& info, std::shared_ptr<Queue>& added) {
+    if (info.pPrinterName == nullptr || info.pPrinterName[0] == 0 || info.pPortName == nullptr ||
+        info.pDriverName == nullptr || info.pPrintProcessor == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const std::u16string name = info.pPrinterName;
+    if (findQueue(name)) {
+        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+        return false;
+    }
+    if (findDriver(info.pDriverName) == nullptr) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return false;
+    }
+    if (!portExists(info.pPortName)) {
+        SetLastError(ERROR_UNKNOWN_PORT);
+        return false;
+    }
+    auto queue = std::make_shared<Queue>();
+    queue->name = name;
+    queue->shareName = optionalText(info.pShareName);
+    queue->port = info.pPortName;
+    queue->driver = info.pDriverName;
+    queue->comment = optionalText(info.pComment);
+    queue->location = optionalText(info.pLocation);
+    queue->sepFile = optionalText(info.pSepFile);
+    queue->printProcessor = optionalText(info.pPrintProcessor);
+    queue->datatype = info.pDatatype != nullptr ? optionalText(info.pDatatype) : Text(u"RAW");
+    queue->parameters = optionalText(info.pParameters);
+    if (info.pDevMode == nullptr)
+        queue->devMode = defaultDevMode(name);
+    else if (!copyDevMode(info.pDevMode, queue->devMode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    queue->attributes = info.Attributes;
+    queue->priority = info.Priority == 0 ? DEF_PRIORITY : info.Priority;
+    queue->defaultPriority = info.DefaultPriority;
+    queue->startTime = info.StartTime;
+    queue->untilTime = info.UntilTime;
+    spooler().queues.push_back(queue);
+    added = std::move(queue);
+    return true;
 }
-
-class PrinterHandle : public KernelObject {
-  public:
-    explicit PrinterHandle(std::u16string name) : name(std::move(name)) {}
-    const std::u16string name;
-};
 
 } // namespace
 
-void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
-    std::lock_guard<std::mutex> guard(queues().lock);
-    queues().portByName[name] = portName;
-}
-
-void removeAllPrintQueues() {
-    std::lock_guard<std::mutex> guard(queues().lock);
-    queues().portByName.clear();
-}
-
-} // namespace winsim
-
-extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) {
+extern "C" BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
     if (phPrinter == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::u16string name = pPrinterName ? pPrinterName : u"";
+    std::shared_ptr<Queue> queue;
+    DWORD access = 0;
     {
-        std::lock_guard<std::mutex> guard(winsim::queues().lock);
-        if (winsim::queues().portByName.count(name) == 0) {
+        std::lock_guard<std::mutex> guard(spooler().lock);
+        queue = findQueue(textOf(pPrinterName));
+        if (!queue) {
             SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
         }
-    }
-    *phPrinter = winsim::insertHandle(std::make_shared<winsim::PrinterHandle>(name));
-    return TRUE;
-}
-
-extern "C" BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-    auto printer = winsim::lookupHandleAs<winsim::PrinterHandle>(hPrinter);
-    if (!printer) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (Level != 5) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
-    std::u16string port;
-    {
-        std::lock_guard<std::mutex> guard(winsim::queues().lock);
-        auto found = winsim::queues().portByName.find(printer->name);
-        if (found == winsim::queues().portByName.end()) {
-            SetLastError(ERROR_INVALID_PRINTER_NAME);
+        // Without defaults the handle gets what the queue grants, as long as
+        // that includes printing.
+        const DWORD asked = pDefault != nullptr ? mapPrinterRights(pDefault->DesiredAccess) : 0;
+        const DWORD needed = asked != 0 ? asked : PRINTER_ACCESS_USE;
+        if ((queue->rights & needed) != needed) {
+            SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        port = found->second;
+        access = asked != 0 ? asked : queue->rights;
     }
-    const DWORD strings = static_cast<DWORD>((printer->name.size() + 1 + port.size() + 1) * sizeof(char16_t));
-    const DWORD needed = sizeof(PRINTER_INFO_5W) + strings;
-    if (pcbNeeded != nullptr)
-        *pcbNeeded = needed;
-    if (pPrinter == nullptr || cbBuf < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    auto* info = reinterpret_cast<PRINTER_INFO_5W*>(pPrinter);
-    auto* text = reinterpret_cast<char16_t*>(pPrinter + sizeof(PRINTER_INFO_5W));
-    std::memcpy(text, printer->name.c_str(), (printer->name.size() + 1) * sizeof(char16_t));
-    info->pPrinterName = text;
-    text += printer->name.size() + 1;
-    std::memcpy(text, port.c_str(), (port.size() + 1) * sizeof(char16_t));
-    info->pPortName = text;
-    info->Attributes = 0;
-    info->DeviceNotSelectedTimeout = 15000;
-    info->TransmissionRetryTimeout = 45000;
+    *phPrinter = winsim::insertHandle(std::make_shared<PrinterHandle>(queue, access));
     return TRUE;
 }
 
 extern "C" BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-    if (!winsim::lookupHandleAs<winsim::PrinterHandle>(hPrinter)) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    auto printer = printerOf(hPrinter);
+    if (!printer)
         return FALSE;
+    {
+        // A document still open ends as if its end had been called.
+        std::lock_guard<std::mutex> guard(spooler().lock);
+        endDocument(*printer);
     }
     return CloseHandle(hPrinter);
+}
+
+extern "C" HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
+    if (pName != nullptr && pName[0] != 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (Level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    if (pPrinter == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard<std::mutex> guard(spooler().lock);
+        if (!addQueue(*reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter), queue))
+            return nullptr;
+    }
+    return winsim::insertHandle(std::make_shared<PrinterHandle>(queue, PRINTER_ALL_ACCESS));
+}
+
+extern "C" BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
+    auto printer = printerOf(hPrinter);
+    if (!printer)
+        return FALSE;
+    std::lock_guard<std::mutex> guard(spooler().lock);
+    if (!permits(*printer, DELETE))
+        return FALSE;
+    // Handles still open keep the queue's record; their calls fail from now on.
+    auto& queues = spooler().queues;
+    for (auto it = queues.begin(); it != queues.end(); ++it) {
+        if (*it == printer->queue) {
+            queues.erase(it);
+            break;
+        }
+    }
+    printer->queue->deleted = true;
+    return TRUE;
 }
