@@ -1,5 +1,6 @@
 // The fourteen exported functions: validation, lookup and dispatch to the
 // handle's transport.
+#include "ansi_argument.h"
 #include "open_port.h"
 #include "transport_table.h"
 #include "write_preamble.h"
@@ -15,15 +16,6 @@
 namespace {
 
 bool validVersion(uint32_t version) { return version <= 2; }
-
-// A wide copy of a narrow argument in the ANSI code page, with room to spare.
-LPWSTR toWide(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, nullptr, 0);
-    auto* wide = static_cast<LPWSTR>(std::calloc(static_cast<size_t>(length) + 8, sizeof(WCHAR)));
-    if (wide != nullptr && length > 0)
-        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, wide, length);
-    return wide;
-}
 
 // An open handle and the transport that serves it.
 struct FoundPort {
@@ -94,10 +86,10 @@ WirelanePort WIRELANE_CALL OpenPortA(const char* portName, const char* portSetti
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    LPWSTR wideName = toWide(portName);
+    LPWSTR wideName = wideCopyOfAnsi(portName);
     if (wideName == nullptr)
         return nullptr;
-    LPWSTR wideSettings = toWide(portSettings);
+    LPWSTR wideSettings = wideCopyOfAnsi(portSettings);
     if (wideSettings == nullptr) {
         std::free(wideName);
         return nullptr;
