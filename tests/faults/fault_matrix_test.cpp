@@ -66,14 +66,16 @@ struct FaultRow {
     // What the contract gives for the block the fault hits (a transport whose
     // begin fails when it cannot ask for status gives 0 for a printer that is gone).
     Outcome expected;
-    // Where the contract leaves the library a choice: a printer that sent
-    // garbage may be taken as not having confirmed.
+    // Where the outcome depends on when the library meets the fault: a
+    // printer that sent garbage may be taken as not having confirmed.
     std::optional<Outcome> alsoAllowed = std::nullopt;
 };
 
 const FaultRow kFaults[] = {
-    {Fault::LinkBreaks, true, "link breaks mid-job", Outcome::OffLine},
-    {Fault::LinkBreaks, false, "link breaks mid-job, end polls only", Outcome::OffLine},
+    // A break found only after the end command went out loses that command
+    // too; the printer then answers the end poll with result 0.
+    {Fault::LinkBreaks, true, "link breaks mid-job", Outcome::OffLine, Outcome::Refused},
+    {Fault::LinkBreaks, false, "link breaks mid-job, end polls only", Outcome::OffLine, Outcome::Refused},
     {Fault::CoverOpens, true, "cover opens mid-job", Outcome::OffLine},
     {Fault::PaperRunsOut, true, "paper runs out mid-job", Outcome::OffLine},
     {Fault::NeverAnswers, true, "never answers", Outcome::OffLine},
@@ -102,6 +104,7 @@ struct MatrixLine {
     long slowestMs = 0;       // the slowest call of the row
     long boundMs = 0;         // its documented bound
     bool recovered = false;
+    bool recoveredOnRetry = false; // the first begin after the fault returned 0
     long leakedHandles = 0;
     long leakedSockets = 0;
 };
@@ -115,16 +118,20 @@ class MatrixPrinter : public testing::Environment {
   public:
     void TearDown() override {
         std::printf("\nfault matrix: %zu rows (transport x fault -> block outcome; calls while faulted: status "
-                    "result/offline, online, read; slowest call against its documented bound; recovery; leaks)\n",
+                    "result/offline, online, read; the call that came nearest its documented bound, measured/bound; "
+                    "recovery; leaks)\n",
                     matrix().size());
         std::printf("%-16s %-36s %-11s %-22s %-26s %14s %-5s %-9s %s\n", "transport", "fault", "outcome", "expected",
-                    "while faulted", "slowest/bound", "held", "recovered", "leaks (handles, sockets)");
+                    "while faulted", "nearest bound", "held", "recovered", "leaks (handles, sockets)");
         for (const MatrixLine& l : matrix()) {
             const std::string times = std::to_string(l.slowestMs) + "/" + std::to_string(l.boundMs) + " ms";
             std::printf("%-16s %-36s %-11s %-22s %-26s %14s %-5s %-9s %ld, %ld\n", l.transport.c_str(), l.fault.c_str(),
                         l.outcome.c_str(), l.expected.c_str(), l.whileFaulted.c_str(), times.c_str(),
-                        l.slowestMs <= l.boundMs ? "yes" : "NO", l.recovered ? "yes" : "NO", l.leakedHandles,
-                        l.leakedSockets);
+                        l.slowestMs <= l.boundMs ? "yes" : "NO",
+                        !l.recovered         ? "NO"
+                        : l.recoveredOnRetry ? "2nd begin"
+                                             : "yes",
+                        l.leakedHandles, l.leakedSockets);
         }
         std::fflush(stdout);
     }
@@ -372,7 +379,15 @@ TEST_P(FaultMatrix, CallsEndWithTheContractsResultAndThePortRecovers) {
         port_ = rig_->open();
         ASSERT_NE(port_, nullptr) << "reopen failed with " << GetLastError();
     }
+    // The printer's answer to the faulted block's end, sent once it printed the
+    // rest, may still wait on an in-band connection; the status call of the
+    // next begin takes it for a broken status block, fails and reconnects. An
+    // application tries again, and so does this one, once.
     Outcome again = begin();
+    if (again == Outcome::Refused) {
+        line_.recoveredOnRetry = true;
+        again = begin();
+    }
     if (again == Outcome::Confirmed && writeText(jobText(2, 0, kJobLines)))
         again = end();
     line_.recovered = again == Outcome::Confirmed && allPrinted(2, printedLines(rig_->model()));
