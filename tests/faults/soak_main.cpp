@@ -292,7 +292,8 @@ std::string whyPrintedTwice(const std::vector<Attempt>& attempts) {
             return "the printer printed the job but answered its end with a result byte it must not give, so "
                    "the end returned 0";
         case SoakFault::Silent:
-            return "the printer printed the job but sent no answer until the polling limit";
+            return "the printer printed the job but sent no answer, and the end gave up (the polling limit, or "
+                   "a reconnect the silent printer did not answer)";
         case SoakFault::LinkBreaks:
         case SoakFault::Unplugged:
             return "the printer printed the job but the link went before its answer arrived";
