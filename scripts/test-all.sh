@@ -99,6 +99,8 @@ prepare_pid=$!
 
 build native
 run_tests native
+stage "soak, one minute"
+bash scripts/soak.sh 60
 build native-asan
 run_tests native-asan
 stage "fuzz targets (fixed budget)"

@@ -1,5 +1,6 @@
 // The fourteen exported functions: validation, lookup and dispatch to the
 // handle's transport.
+#include "ansi_argument.h"
 #include "open_port.h"
 #include "transport_table.h"
 #include "write_preamble.h"
@@ -30,15 +31,6 @@ bool refusedAsMissing(const void* data, uint32_t count) { return count != 0 && r
 
 // Counts and flags go out through a copy: the caller's place need not be aligned.
 void giveOut(uint32_t* place, uint32_t value) { std::memcpy(place, &value, sizeof value); }
-
-// A wide copy of a narrow argument in the ANSI code page, with room to spare.
-LPWSTR toWide(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, nullptr, 0);
-    auto* wide = static_cast<LPWSTR>(std::calloc(static_cast<size_t>(length) + 8, sizeof(WCHAR)));
-    if (wide != nullptr && length > 0)
-        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, wide, length);
-    return wide;
-}
 
 // An open handle and the transport that serves it.
 struct FoundPort {
@@ -111,10 +103,10 @@ WirelanePort WIRELANE_CALL OpenPortA(const char* portName, const char* portSetti
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    LPWSTR wideName = toWide(portName);
+    LPWSTR wideName = wideCopyOfAnsi(portName);
     if (wideName == nullptr)
         return nullptr;
-    LPWSTR wideSettings = toWide(portSettings);
+    LPWSTR wideSettings = wideCopyOfAnsi(portSettings);
     if (wideSettings == nullptr) {
         std::free(wideName);
         return nullptr;

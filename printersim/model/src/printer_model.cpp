@@ -26,8 +26,7 @@ Alignment alignmentFrom(int n) {
 } // namespace
 
 PrinterModel::PrinterModel(ModelConfig config)
-    : config_(config), parser_(std::make_unique<CommandParser>()),
-      scanner_(std::make_unique<RealtimeScanner>()) {
+    : config_(config), parser_(std::make_unique<CommandParser>()), scanner_(std::make_unique<RealtimeScanner>()) {
     if (config_.columns < 1)
         config_.columns = 1;
     printer_ = std::thread([this] { printerLoop(); });
@@ -51,16 +50,21 @@ PrinterModel::~PrinterModel() {
 
 void PrinterModel::feed(const std::uint8_t* data, std::size_t size) {
     std::lock_guard<std::mutex> lk(m_);
+    bytesReceived_ += size;
     std::vector<std::uint8_t> queued;
     queued.reserve(size);
-    scanner_->scan(data, size, queued, [this](const RealtimeScanner::Request& r) {
-        answerOnArrival(static_cast<int>(r.kind), r.n);
-    });
+    scanner_->scan(data, size, queued,
+                   [this](const RealtimeScanner::Request& r) { answerOnArrival(static_cast<int>(r.kind), r.n); });
     if (!queued.empty()) {
         parser_->append(queued.data(), queued.size());
         ++inputGeneration_;
         workCv_.notify_all();
     }
+}
+
+std::uint64_t PrinterModel::bytesReceived() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return bytesReceived_;
 }
 
 void PrinterModel::answerOnArrival(int kind, std::uint8_t n) {
@@ -211,9 +215,7 @@ bool PrinterModel::canProcess() const {
     return !status_.offline() && !parser_->empty() && stalledGeneration_ != inputGeneration_;
 }
 
-bool PrinterModel::idle() const {
-    return !busy_ && (parser_->empty() || stalledGeneration_ == inputGeneration_);
-}
+bool PrinterModel::idle() const { return !busy_ && (parser_->empty() || stalledGeneration_ == inputGeneration_); }
 
 void PrinterModel::printerLoop() {
     Lock lk(m_);
@@ -345,9 +347,7 @@ PrinterModel::Work PrinterModel::execute(const Command& c) {
 }
 
 void PrinterModel::executeCompletion(const std::uint8_t p[3]) {
-    auto is = [p](std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-        return p[0] == a && p[1] == b && p[2] == c;
-    };
+    auto is = [p](std::uint8_t a, std::uint8_t b, std::uint8_t c) { return p[0] == a && p[1] == b && p[2] == c; };
     auto answer = [this](std::uint8_t x, std::uint8_t y, std::uint8_t z, std::uint8_t result) {
         if (muted_)
             return;

@@ -50,23 +50,50 @@ class WinsimSerialLink::Peer : public winsim::testing::SerialPeer {
 
 WinsimSerialLink::WinsimSerialLink(PrinterModel& model, std::u16string deviceName)
     : model_(model), deviceName_(std::move(deviceName)), peer_(std::make_shared<Peer>(model)) {
-    line_ = winsim::testing::addSerialDevice(deviceName_, peer_);
-    peer_->attach(line_.get());
-    line_->setCts(true);
-    line_->setDsr(true);
+    plugIn();
     subscription_ = model_.subscribe([this](const Event& e) {
         if (e.kind != Event::Kind::Replies)
             return; // a serial line has no connection to drop
         const Bytes replies = model_.takeReplies();
-        if (!replies.empty())
+        std::lock_guard<std::mutex> lk(lineMutex_);
+        // Unplugged, the replies go nowhere, as on a pulled cable.
+        if (plugged_ && !replies.empty())
             line_->send(replies.data(), replies.size());
     });
 }
 
 WinsimSerialLink::~WinsimSerialLink() {
     model_.unsubscribe(subscription_);
-    // Returns once the host's calls in progress have left the peer.
+    unplug();
+}
+
+void WinsimSerialLink::plugIn() {
+    line_ = winsim::testing::addSerialDevice(deviceName_, peer_);
+    peer_->attach(line_.get());
+    line_->setCts(true);
+    line_->setDsr(true);
+    plugged_ = true;
+}
+
+void WinsimSerialLink::unplug() {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    if (!plugged_)
+        return;
+    // Returns once the host's calls in progress have left the peer; the peer
+    // only feeds the model, so holding the line's mutex here cannot block them.
     winsim::testing::removeSerialDevice(deviceName_);
+    plugged_ = false;
+}
+
+void WinsimSerialLink::replug() {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    if (!plugged_)
+        plugIn();
+}
+
+bool WinsimSerialLink::plugged() const {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    return plugged_;
 }
 
 unsigned WinsimSerialLink::resetCount() const { return peer_->resets(); }

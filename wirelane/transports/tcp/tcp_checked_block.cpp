@@ -1,5 +1,10 @@
 // Checked blocks over the data connection: the completion commands, and
-// polling every 100 ms until the printer answers.
+// polling every 100 ms until the printer answers. A block whose data
+// connection broke before its end command went out is not confirmed: what was
+// written on the broken connection may not have reached the printer, which
+// would still confirm the block on a new one. Once the end command went out on
+// the block's connection, a new connection only carries polls: a printer that
+// lost the end command has no end mark and cannot confirm.
 #include "tcp_context.h"
 
 #include "../checked_block_limit.h"
@@ -35,6 +40,8 @@ int findAnswer(const ParsedStatus& status, bool endAnswer) {
                                 endAnswer ? CompletionAnswer::End : CompletionAnswer::Begin);
 }
 
+bool connectionBrokeInBlock(const TcpContext* context) { return context->connectionsBroken != context->blockBreaks; }
+
 void readReply(PortHandle* handle, ParsedStatus* status) {
     uint32_t count = 0;
     tcpRead(handle, status->raw, kRawLimit, &count);
@@ -62,8 +69,10 @@ int tcpBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         const int result = findAnswer(*status, false);
         if (result > 0)
             return 0;
-        if (result == 0)
+        if (result == 0) {
+            context->blockBreaks = context->connectionsBroken;
             return writeWhole(handle, kFinalCommand) ? 1 : failureOutcome(status);
+        }
         if (deadline.passed())
             return failureOutcome(status);
         pollSent = writeWhole(handle, kBeginPoll);
@@ -72,7 +81,7 @@ int tcpBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
 
 int tcpEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     TcpContext* context = tcpContextOf(handle);
-    if (!tcpEnsureConnected(context) || !sendWhole(context, kEndCommand))
+    if (connectionBrokeInBlock(context) || !tcpEnsureConnected(context) || !sendWhole(context, kEndCommand))
         return failureOutcome(status);
     const CheckedBlockDeadline deadline(context->timeoutMs);
     for (;;) {

@@ -80,13 +80,20 @@ int tcpConnect(TcpContext* context) {
 
 int tcpEnsureConnected(TcpContext* context) { return context->dataSocket != INVALID_SOCKET ? 1 : tcpConnect(context); }
 
-void tcpCloseDataConnection(TcpContext* context) {
+void tcpCloseIdleDataConnection(TcpContext* context) {
     if (context->dataSocket == INVALID_SOCKET)
         return;
     const int error = WSAGetLastError();
     closesocket(context->dataSocket);
     WSASetLastError(error);
     context->dataSocket = INVALID_SOCKET;
+}
+
+void tcpCloseDataConnection(TcpContext* context) {
+    if (context->dataSocket == INVALID_SOCKET)
+        return;
+    ++context->connectionsBroken;
+    tcpCloseIdleDataConnection(context);
 }
 
 int tcpSendOnce(TcpContext* context, const uint8_t* bytes, uint32_t count) {

@@ -26,6 +26,8 @@ struct TcpContext {
     uint8_t* pending;           // C heap; received data not yet delivered
     uint32_t pendingLength;     // undelivered bytes in pending
     ParsedStatus lastStatus;    // the last status parsed; all zero before the first
+    uint32_t connectionsBroken; // data connections ended by the printer or an error
+    uint32_t blockBreaks;       // connectionsBroken when the last block began
 };
 
 inline TcpContext* tcpContextOf(PortHandle* handle) { return static_cast<TcpContext*>(handle->transportContext); }
@@ -38,7 +40,11 @@ int tcpConnect(TcpContext* context);
 // Reconnects when there is no data connection.
 int tcpEnsureConnected(TcpContext* context);
 // Closes the data connection, keeping the last error of the call that failed.
+// It counts as broken: bytes sent on it may not have reached the printer.
 void tcpCloseDataConnection(TcpContext* context);
+// Closes it after a receive that only timed out: everything sent on it still
+// reaches the printer.
+void tcpCloseIdleDataConnection(TcpContext* context);
 
 // One send on the data connection; a send error closes it. Returns the
 // count sent, or -1.

@@ -19,11 +19,15 @@ class SocketSource : public DataStreamSource {
     explicit SocketSource(SOCKET socket) : socket_(socket) {}
     int receive(uint8_t* buffer, uint32_t count) override {
         const int got = recv(socket_, reinterpret_cast<char*>(buffer), static_cast<int>(count), 0);
+        timedOut_ = got == SOCKET_ERROR && WSAGetLastError() == WSAETIMEDOUT;
         return got == SOCKET_ERROR ? -1 : got;
     }
+    // Whether the last receive failed only because nothing came in time.
+    bool timedOut() const { return timedOut_; }
 
   private:
     SOCKET socket_;
+    bool timedOut_ = false;
 };
 
 void dropPending(TcpContext* context) {
@@ -82,7 +86,10 @@ int tcpRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* by
             tcpRememberStatusBlock(context, chunk.block, chunk.blockLength);
         switch (step) {
         case DataStreamStep::Failed:
-            tcpCloseDataConnection(context);
+            if (source.timedOut())
+                tcpCloseIdleDataConnection(context);
+            else
+                tcpCloseDataConnection(context);
             return 0;
         case DataStreamStep::OutOfStep:
             // The rest of that block is still on its way and cannot be told

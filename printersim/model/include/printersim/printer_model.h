@@ -67,6 +67,9 @@ class PrinterModel {
     // --- host side ---------------------------------------------------------
     void feed(const std::uint8_t* data, std::size_t size);
     void feed(const Bytes& data) { feed(data.data(), data.size()); }
+    // Bytes fed so far over the model's life, whatever became of them: what a
+    // test counts to bound how much a host sent (polls, requests) in a while.
+    std::uint64_t bytesReceived() const;
     // All bytes for the host so far, in order; empty when there are none.
     Bytes takeReplies();
     // Waits up to `timeout` for at least one byte for the host.
@@ -160,6 +163,7 @@ class PrinterModel {
     std::unique_ptr<CommandParser> parser_;
     std::unique_ptr<RealtimeScanner> scanner_;
     std::uint64_t inputGeneration_ = 0;
+    std::uint64_t bytesReceived_ = 0;
     std::uint64_t stalledGeneration_ = 0;
     bool busy_ = false;
     bool stop_ = false;

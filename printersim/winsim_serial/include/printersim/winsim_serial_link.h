@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <winsim/testing.h>
@@ -21,7 +22,16 @@ class WinsimSerialLink {
     WinsimSerialLink(const WinsimSerialLink&) = delete;
     WinsimSerialLink& operator=(const WinsimSerialLink&) = delete;
 
-    // The line as the printer sees it: modem lines, held output, the settings
+    // The cable pulled: the device is gone (opens fail with
+    // ERROR_FILE_NOT_FOUND, calls on handles still open with ERROR_BAD_COMMAND)
+    // and the printer's replies are dropped. The model keeps its state.
+    void unplug();
+    // Plugged in again under the same name, as a new device with CTS and DSR
+    // on: handles opened before the unplug stay dead, a new open works.
+    void replug();
+    bool plugged() const;
+
+    // The line as the printer sees it (a new one after each replug): modem lines, held output, the settings
     // and time-outs the host chose.
     winsim::testing::SerialLine& line() const { return *line_; }
     const std::u16string& deviceName() const { return deviceName_; }
@@ -31,11 +41,14 @@ class WinsimSerialLink {
 
   private:
     class Peer;
+    void plugIn(); // with lineMutex_ held, or from the constructor
 
     PrinterModel& model_;
     std::u16string deviceName_;
     std::shared_ptr<Peer> peer_;
+    mutable std::mutex lineMutex_; // guards line_ and plugged_ against the reply listener
     std::shared_ptr<winsim::testing::SerialLine> line_;
+    bool plugged_ = true;
     int subscription_ = 0;
 };
 

@@ -1,0 +1,54 @@
+// One emulated printer on one transport, as the fault matrix drives it: open
+// the application's port, take the link away and give it back, and count what
+// went over it. A transport is one rig class and one row in kTransports.
+#pragma once
+
+#include "sim_support.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PrinterRig {
+  public:
+    virtual ~PrinterRig() = default;
+
+    printersim::PrinterModel& model() { return *model_; }
+    uint32_t timeoutMs() const { return timeoutMs_; }
+
+    // Opens the application's port on the printer; null when the open failed.
+    virtual WirelanePort open() = 0;
+    // The link breaks mid-job: the cable pulled, the connection dropped.
+    virtual void breakLink() = 0;
+    // The printer disappears altogether (unplugged, switched off).
+    virtual void pullPlug() = 0;
+    // It comes back after either.
+    virtual void restore() = 0;
+    // Whether a handle opened before the link broke works again once the
+    // printer is back (a network port reconnects; a serial device handle
+    // stays dead and the application opens the port again).
+    virtual bool handleOutlivesLoss() const = 0;
+    // Connections the library made to the printer so far (0 where the link
+    // has none).
+    virtual std::size_t connectionsMade() const = 0;
+    // Whether a begin returns 0 when the printer cannot be reached (its status
+    // call fails), rather than 1 with the printer reported off line.
+    virtual bool beginFailsUnreachable() const = 0;
+    // Calls a status request or a checked-block pass waits for a reply, at most.
+    virtual unsigned waitsPerStatus() const = 0;
+
+  protected:
+    explicit PrinterRig(uint32_t timeoutMs);
+    std::unique_ptr<printersim::PrinterModel> model_;
+    uint32_t timeoutMs_;
+};
+
+struct TransportRow {
+    const char* name;
+    std::unique_ptr<PrinterRig> (*make)();
+};
+
+// The transports built: serial over winsim's COM device, TCP with in-band
+// status and TCP with the status service, both over loopback.
+extern const std::vector<TransportRow> kTransports;
