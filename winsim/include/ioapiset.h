@@ -1,4 +1,4 @@
-// DeviceIoControl: a driver request on an open device.
+// DeviceIoControl: a driver request on an open device; GetOverlappedResult.
 #pragma once
 
 #include <fileapi.h>
@@ -7,4 +7,6 @@ extern "C" {
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
                             LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
                             LPOVERLAPPED lpOverlapped);
+BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
+                                BOOL bWait);
 }

@@ -22,3 +22,12 @@ extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LP
     SetLastError(error);
     return error == ERROR_SUCCESS;
 }
+
+// Overlapped transfers are not simulated yet (every start with an OVERLAPPED
+// fails), so there is never a result to collect.
+extern "C" BOOL WINAPI GetOverlappedResult(HANDLE, LPOVERLAPPED, LPDWORD lpNumberOfBytesTransferred, BOOL) {
+    if (lpNumberOfBytesTransferred != nullptr)
+        *lpNumberOfBytesTransferred = 0;
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}

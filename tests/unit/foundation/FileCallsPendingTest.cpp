@@ -30,13 +30,20 @@ TEST(FileCallsPendingTest, AReadStillPendingReturnsNormallyAndCompletesLater) {
     EXPECT_FALSE(Win32API_ReadFile(root, client, received, sizeof received, nullptr, &overlapped));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // Its result, asked for without waiting, is not there yet: that throws.
+    DWORD early = 0;
+    const auto unfinished = thrownBy<Win32APIException>(
+        [&] { Win32API_GetOverlappedResult(root, client, &overlapped, &early, FALSE); });
+    ASSERT_TRUE(unfinished);
+    EXPECT_EQ(unfinished->getApiId(), 52u);
+    EXPECT_EQ(unfinished->getLastError(), static_cast<UINT32>(ERROR_IO_INCOMPLETE));
 
     const BYTE sent[4] = {0x10, 0x04, 0x01, 0x17};
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(server, sent, sizeof sent, &written, nullptr) || GetLastError() == ERROR_IO_PENDING);
     ASSERT_EQ(WaitForSingleObject(overlapped.hEvent, 10000), WAIT_OBJECT_0);
     DWORD count = 0;
-    ASSERT_TRUE(GetOverlappedResult(client, &overlapped, &count, FALSE));
+    ASSERT_TRUE(Win32API_GetOverlappedResult(root, client, &overlapped, &count, FALSE));
     EXPECT_EQ(count, 4u);
     EXPECT_EQ(0, memcmp(received, sent, sizeof sent));
 

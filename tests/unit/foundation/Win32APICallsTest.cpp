@@ -175,6 +175,18 @@ TEST_F(Win32APICallsTest, FileCallsThrowUnlessATransferIsPending) {
     expectFailure(
         thrownBy<Win32APIException>([&] { Win32API_WriteFile(root, kBadHandle, buffer, 4, &count, &overlapped); }),
         {50, ResultType_bool, 0, ERROR_INVALID_HANDLE}, "Win32API_WriteFile");
+    for (LPOVERLAPPED with : {static_cast<LPOVERLAPPED>(nullptr), &overlapped})
+        expectFailure(thrownBy<Win32APIException>([&] {
+                          Win32API_DeviceIOControl(root, kBadHandle, 0x160004, nullptr, 0, buffer, 1, &count, with);
+                      }),
+                      {54, ResultType_bool, 0, ERROR_INVALID_HANDLE}, "Win32API_DeviceIOControl");
+    // Nothing was started on the handle: there is no result to collect.
+    const auto noResult = thrownBy<Win32APIException>(
+        [&] { Win32API_GetOverlappedResult(root, kBadHandle, &overlapped, &count, FALSE); });
+    ASSERT_TRUE(noResult);
+    EXPECT_EQ(noResult->getApiId(), 52u);
+    EXPECT_EQ(noResult->getResult().resultType, static_cast<UINT32>(ResultType_bool));
+    EXPECT_NE(noResult->getLastError(), 0u);
 }
 
 TEST_F(Win32APICallsTest, PrinterCallsThrowWithTheSpoolerError) {

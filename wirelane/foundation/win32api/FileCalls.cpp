@@ -46,6 +46,25 @@ BOOL Win32API_ReadFile(StackTraceManager& caller, HANDLE file, LPVOID buffer, DW
     return result;
 }
 
+BOOL Win32API_DeviceIOControl(StackTraceManager& caller, HANDLE device, DWORD code, LPVOID input, DWORD inputSize,
+                              LPVOID output, DWORD outputSize, LPDWORD returned, LPOVERLAPPED overlapped) {
+    const BOOL result = DeviceIoControl(device, code, input, inputSize, output, outputSize, returned, overlapped);
+    const DWORD error = result ? ERROR_SUCCESS : GetLastError();
+    if (transferFailed(result, overlapped, error))
+        throwWin32APIFailure(caller, "com::KeloVantrix::win32api::Win32API_DeviceIOControl", __LINE__,
+                             API_DirectIOControl, ResultType_bool, 0, error);
+    return result;
+}
+
+BOOL Win32API_GetOverlappedResult(StackTraceManager& caller, HANDLE file, LPOVERLAPPED overlapped,
+                                  LPDWORD transferred, BOOL wait) {
+    const BOOL result = GetOverlappedResult(file, overlapped, transferred, wait);
+    if (!result)
+        throwWin32APIFailure(caller, "com::KeloVantrix::win32api::Win32API_GetOverlappedResult", __LINE__,
+                             API_GetOverlappedResult, ResultType_bool, 0, GetLastError());
+    return result;
+}
+
 } // namespace win32api
 } // namespace KeloVantrix
 } // namespace com
