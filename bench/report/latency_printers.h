@@ -16,11 +16,11 @@ namespace report {
 constexpr double kLineMs = 2;
 
 struct LatencyTarget {
-    std::string transport;   // as the table names it
+    std::string transport; // as the table names it
     std::u16string portName;
     std::u16string settings;
-    double statusFloorMs;    // the sleeps the transport's status query makes
-    double blockFloorMs;     // the sleeps of a begin and an end answered at once
+    double statusFloorMs; // the sleeps the transport's status query makes
+    double blockFloorMs;  // the sleeps of a begin and an end answered at once
 };
 
 class LatencyPrinters {

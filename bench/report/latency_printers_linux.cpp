@@ -32,10 +32,10 @@ struct LatencyPrinters::Printers {
 // Floors: the serial begin polls at once and its end reads after 100 ms; the
 // network begin and end each sleep 100 ms before their first read.
 LatencyPrinters::LatencyPrinters(const Options&)
-    : printers_(std::make_unique<Printers>()),
-      targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
-               {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
-               {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200}} {}
+    : printers_(std::make_unique<Printers>()), targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
+                                                        {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
+                                                        {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0,
+                                                         200}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 

@@ -34,7 +34,8 @@ bool MeasuredPort::open() {
     std::u16string name = u"TCP:";
     for (char c : options_.inBandAddress)
         name += static_cast<char16_t>(c);
-    port_ = OpenPortW(reinterpret_cast<const WirelaneChar*>(name.c_str()), reinterpret_cast<const WirelaneChar*>(u"9100"), 3000);
+    port_ = OpenPortW(reinterpret_cast<const WirelaneChar*>(name.c_str()),
+                      reinterpret_cast<const WirelaneChar*>(u"9100"), 3000);
     return port_ != nullptr;
 }
 

@@ -27,9 +27,8 @@ void reportHandleLookup(const Options& options, Table& table) {
         auto* handle = static_cast<PortHandle*>(measured.port());
         const Transport* transport = transportFor(handle->portType);
         uint32_t online = 0;
-        const auto [exported, direct] =
-            sideBySide([&] { GetOnlineStatus(measured.port(), &online); },
-                       [&] { transport->getOnlineStatus(handle, &online); }, calls, trials);
+        const auto [exported, direct] = sideBySide([&] { GetOnlineStatus(measured.port(), &online); },
+                                                   [&] { transport->getOnlineStatus(handle, &online); }, calls, trials);
         // Relative to the direct call measured beside it, so that the machine's
         // drift between counts does not show as growth.
         const double overhead = exported / direct;

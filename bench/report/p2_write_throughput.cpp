@@ -138,7 +138,9 @@ void reportWriteThroughput(const Options& options, Table& table) {
     if (fd >= 0)
         ::close(fd);
     if (!ok) {
-        const std::string why = port == nullptr ? "the open failed" : fd < 0 ? "the raw connect failed" : "a write failed";
+        const std::string why = port == nullptr ? "the open failed"
+                                : fd < 0        ? "the raw connect failed"
+                                                : "a write failed";
         table.add({"P2", "WritePort 64 MiB, loopback", "failed", "", "", ">= 0.9x", false, why});
         return;
     }
@@ -146,9 +148,10 @@ void reportWriteThroughput(const Options& options, Table& table) {
     const double mibPerSecondRaw = 64.0 / (median(rawMs) / 1000);
     const double ratio = mibPerSecondPort / mibPerSecondRaw;
     table.add({"P2", "WritePort 64 MiB, loopback (TCP)", formatNumber(mibPerSecondPort, 0) + " MiB/s",
-               "raw send loop " + formatNumber(mibPerSecondRaw, 0) + " MiB/s", formatNumber(ratio, 2) + "x",
-               ">= 0.9x", ratio >= 0.9,
-               "both send 4 KiB at a time with no send buffer; WritePort adds the handle lookup and winsim's send per piece"});
+               "raw send loop " + formatNumber(mibPerSecondRaw, 0) + " MiB/s", formatNumber(ratio, 2) + "x", ">= 0.9x",
+               ratio >= 0.9,
+               "both send 4 KiB at a time with no send buffer; WritePort adds the handle lookup and winsim's send per "
+               "piece"});
 }
 
 } // namespace report

@@ -38,10 +38,10 @@ bool confirmedBlock(WirelanePort port, const char* receipt) {
 
 void addRow(Table& table, const LatencyTarget& target, const std::string& what, double ms, double floorMs, bool allOk) {
     const double over = ms - floorMs;
-    table.add({"P3", target.transport + ": " + what, formatNumber(ms, 1) + " ms", "floor " + formatNumber(floorMs, 1) + " ms",
-               "floor + " + formatNumber(over, 1) + " ms", "<= floor + 5 ms, confirmed every time", allOk && over <= 5,
-               allOk ? "the transport's fixed sleeps; the printer's print time"
-                     : "a run was not confirmed or failed"});
+    table.add({"P3", target.transport + ": " + what, formatNumber(ms, 1) + " ms",
+               "floor " + formatNumber(floorMs, 1) + " ms", "floor + " + formatNumber(over, 1) + " ms",
+               "<= floor + 5 ms, confirmed every time", allOk && over <= 5,
+               allOk ? "the transport's fixed sleeps; the printer's print time" : "a run was not confirmed or failed"});
 }
 
 } // namespace

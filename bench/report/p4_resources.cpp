@@ -89,8 +89,8 @@ void reportResources(const Options& options, Table& table) {
             ok = cycle(target);
         const double growth = residentMiB() - startMiB;
         table.add({"P4", target.transport + ": " + std::to_string(cycles) + " open/write/close cycles",
-                   "resident " + formatNumber(startMiB, 1) + " -> " + formatNumber(startMiB + growth, 1) + " MiB",
-                   "", "+" + formatNumber(growth, 2) + " MiB", "flat within 1 MiB, every cycle succeeds",
+                   "resident " + formatNumber(startMiB, 1) + " -> " + formatNumber(startMiB + growth, 1) + " MiB", "",
+                   "+" + formatNumber(growth, 2) + " MiB", "flat within 1 MiB, every cycle succeeds",
                    ok && growth <= 1.0, ok ? "nothing kept per cycle" : "a cycle failed"});
     }
 }

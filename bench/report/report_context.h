@@ -9,14 +9,14 @@
 namespace report {
 
 struct Options {
-    bool quick = false;          // fewer trials and cycles: a smoke run
-    std::string inBandAddress;   // a printer in in-band mode (Windows: printersim started by the script)
-    std::string statusAddress;   // a printer in status-port mode
+    bool quick = false;        // fewer trials and cycles: a smoke run
+    std::string inBandAddress; // a printer in in-band mode (Windows: printersim started by the script)
+    std::string statusAddress; // a printer in status-port mode
 };
 
-void reportHandleLookup(const Options& options, Table& table);  // P1
+void reportHandleLookup(const Options& options, Table& table);    // P1
 void reportWriteThroughput(const Options& options, Table& table); // P2
-void reportLatency(const Options& options, Table& table);        // P3
-void reportResources(const Options& options, Table& table);      // P4
+void reportLatency(const Options& options, Table& table);         // P3
+void reportResources(const Options& options, Table& table);       // P4
 
 } // namespace report

@@ -15,7 +15,7 @@ struct Row {
     std::string ratio;    // measured relative to `against`, or a count
     std::string aim;
     bool met = false;
-    std::string limit;    // what bounds the figure
+    std::string limit; // what bounds the figure
 };
 
 class Table {

@@ -200,7 +200,8 @@ TEST_F(HostileCallers, NamesAndSettingsOfAnyShape) {
         EXPECT_NE(GetLastError(), kJunkError) << length;
     }
     // Lone surrogates and their mirror image, in the name and in the settings.
-    const std::u16string broken[] = {std::u16string(u"COM") + char16_t(0xD800), std::u16string(u"TCP:") + char16_t(0xDC00),
+    const std::u16string broken[] = {std::u16string(u"COM") + char16_t(0xD800),
+                                     std::u16string(u"TCP:") + char16_t(0xDC00),
                                      std::u16string(1, char16_t(0xDFFF)) + char16_t(0xD800)};
     for (const std::u16string& text : broken) {
         SetLastError(kJunkError);

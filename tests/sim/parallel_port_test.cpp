@@ -38,6 +38,21 @@ TEST_F(ParallelPrinterTest, OpenSetsTheTimeOutsAndOpensTheNamedDevice) {
     EXPECT_FALSE(line().isOpen());
 }
 
+// A time-out of 0 means "do not wait": the device gets the shortest bound
+// there is, as 0 there would mean no time-out at all.
+TEST_F(ParallelPrinterTest, ZeroTimeOutNeverLeavesTheDeviceWithoutOne) {
+    WirelanePort port = open(0);
+    ASSERT_NE(port, nullptr) << GetLastError();
+    const COMMTIMEOUTS timeouts = line().timeouts();
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 1u);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1u);
+    uint8_t buffer[8];
+    uint32_t count = 7;
+    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 1);
+    EXPECT_EQ(count, 0u);
+    close(port);
+}
+
 TEST_F(ParallelPrinterTest, OpenFailuresLeaveTheDevicesError) {
     OpenPorts ports;
     // No such device.

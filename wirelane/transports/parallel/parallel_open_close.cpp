@@ -3,6 +3,7 @@
 
 #include "../../port/unique_handle.h"
 #include "../device_path.h"
+#include "../device_timeout.h"
 
 #include <winioctl.h>
 
@@ -32,10 +33,10 @@ int parallelReopen(ParallelContext* context) {
     if (!device.valid())
         return 0;
     // The five time-outs as the serial driver takes them: reads and writes
-    // each end after the handle's time-out.
+    // each end after the handle's time-out (never "no time-out" for 0).
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadTotalTimeoutConstant = context->timeoutMs;
-    timeouts.WriteTotalTimeoutConstant = context->timeoutMs;
+    timeouts.ReadTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
+    timeouts.WriteTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
     DWORD returned = 0;
     if (!DeviceIoControl(device.get(), kSetTimeoutsRequest, &timeouts, sizeof timeouts, nullptr, 0, &returned, nullptr))
         return 0;
