@@ -84,6 +84,7 @@ mapfile -t transport_sources < <(find "$here/wirelane/transports" "$here/wirelan
   -name '*.cpp' | sort)
 clang++ "${flags[@]}" -o "$out/port_names_fuzz" \
   "$here/fuzz/port_names_fuzz.cpp" "$here/wirelane/api/transport_table.cpp" "${transport_sources[@]}" \
+  "$here/wirelane/foundation/CLocaleConversion.cpp" \
   "${winsim_link[@]}"
 mkdir -p "$out/corpus-port_names"
 printf 'S\x00E\x00R\x00I\x00A\x00L\x00:\x00K\x00E\x00L\x00O\x00_\x00' >"$out/corpus-port_names/serial"
