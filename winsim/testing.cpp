@@ -119,6 +119,8 @@ void resetMachine() {
     winsim::cfgmgr32::removeAllDeviceNodes();
 }
 
+void forgetSocketOptions() { winsim::ws2::forgetConnectedOptions(); }
+
 std::size_t openWindowCount() { return winsim::user32::windowCount(); }
 
 std::size_t windowClassCount() { return winsim::user32::windowClassCount(); }

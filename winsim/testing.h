@@ -181,6 +181,9 @@ std::size_t loadedLibraryReferences();
 // Back to a machine without queues, devices or registry keys; the socket
 // options seen so far are forgotten.
 void resetMachine();
+// Forgets the socket options seen so far (the record socketOptionsTo reads
+// grows with every connection made), and nothing else.
+void forgetSocketOptions();
 
 // Windows (user32) of this process: open windows, registered classes.
 std::size_t openWindowCount();

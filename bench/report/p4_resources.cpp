@@ -51,8 +51,14 @@ bool cycle(const LatencyTarget& target) {
     if (port == nullptr)
         return false;
     uint32_t written = 0;
-    const bool wrote = WritePort(port, "cycle\n", 6, &written) == 1;
-    return ClosePort(port) == 1 && wrote;
+    // ESC @: a write the printer takes without adding to its transcript,
+    // which would otherwise grow in this process by a line a cycle.
+    const bool wrote = WritePort(port, "\x1b@", 2, &written) == 1;
+    const bool closed = ClosePort(port) == 1;
+    // winsim records every connection's socket options for the tests; that
+    // record is the simulated machine's, not the library's.
+    winsim::testing::forgetSocketOptions();
+    return closed && wrote;
 }
 
 } // namespace
