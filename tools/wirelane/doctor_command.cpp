@@ -180,7 +180,9 @@ Step checkDevice(Doctor& d) {
     case PortKind::UsbQueue:
         return openedDevice(d, "the print queue is on a USB port, and that port opened");
     case PortKind::UsbVendor:
-        return openedDevice(d, "the vendor USB printer was found and opened");
+        // The open takes the COM port's lock; the printer itself is looked
+        // for again by every later call.
+        return openedDevice(d, "the vendor USB port's lock was taken");
     case PortKind::External:
         return openedDevice(d, "the port library opened the port");
     }

@@ -81,9 +81,9 @@ std::string notFoundWithoutError(const HintFacts& f) {
                "\", or it is not on a USB port; check the queue's name and, on its Ports tab, that its port is "
                "USB001 or the like";
     case PortKind::UsbVendor:
-        return "no vendor USB printer \"" + f.port.target +
-               "\" was found, or this build cannot drive vendor USB printers; check that it is connected and "
-               "switched on, and the name";
+        return "\"" + f.port.name +
+               "\" is no vendor USB name: USBVEN: alone, USBVEN:COMn, USBVEN: and the printer's 8-character "
+               "serial number, or USBVEN:KELO_NONSPOOLED_COMn";
     case PortKind::External:
         return "no port library is registered for the prefix \"" + f.port.prefix +
                "\", or it could not be loaded; register it under HKLM\\SOFTWARE\\KeloVantrix\\Wirelane (value " +

@@ -1,5 +1,6 @@
 // The communications calls on a COM port's handle.
 #include "serial_device.h"
+#include "vendor_usb_device.h"
 
 namespace winsim {
 namespace {
@@ -22,6 +23,20 @@ template <typename Record, typename Call> BOOL onPortWith(HANDLE handle, Record*
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    return onPort(handle, call);
+}
+
+// The time-out calls also reach the COM ports of the vendor's USB driver.
+template <typename Call> BOOL onAnyPortWith(HANDLE handle, COMMTIMEOUTS* record, Call call) {
+    if (record == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (auto vendor = lookupChannelAs<VendorUsbChannel>(handle)) {
+        const DWORD error = call(vendor->device(), vendor->openNumber());
+        SetLastError(error);
+        return error == ERROR_SUCCESS;
     }
     return onPort(handle, call);
 }
@@ -56,15 +71,13 @@ extern "C" BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
 }
 
 extern "C" BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
-    return winsim::onPortWith(hFile, lpCommTimeouts, [&](SerialDevice& port, std::uint64_t open) {
-        return port.getTimeouts(open, *lpCommTimeouts);
-    });
+    return winsim::onAnyPortWith(
+        hFile, lpCommTimeouts, [&](auto& port, std::uint64_t open) { return port.getTimeouts(open, *lpCommTimeouts); });
 }
 
 extern "C" BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
-    return winsim::onPortWith(hFile, lpCommTimeouts, [&](SerialDevice& port, std::uint64_t open) {
-        return port.setTimeouts(open, *lpCommTimeouts);
-    });
+    return winsim::onAnyPortWith(
+        hFile, lpCommTimeouts, [&](auto& port, std::uint64_t open) { return port.setTimeouts(open, *lpCommTimeouts); });
 }
 
 extern "C" BOOL WINAPI GetCommModemStatus(HANDLE hFile, LPDWORD lpModemStat) {

@@ -2,14 +2,18 @@
 // WINSIM_PARALLEL_DEVICES="LPT1=/path/of/socket[;NAME=/path...]" finds each
 // named device plugged in at load, its far end reached over a Unix stream
 // socket (see testing.h for the frames). This is how a separate program, such
-// as the wirelane command, meets a printer a test runs.
+// as the wirelane command, meets a printer a test runs. Vendor-USB COM
+// devices come the same way from WINSIM_VENDOR_USB_DEVICES="COM5=/path[;...]",
+// over the same frames: a write, the status byte asked, the reset as INIT.
 #include "parallel_device.h"
+#include "vendor_usb_device.h"
 
 #include <ntddpar.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,11 +60,17 @@ std::uint32_t getLength(const std::uint8_t* at) {
     return value;
 }
 
+// Where the printer's data frames go: the host's input queue of the device.
+using DataSink = std::function<void(const std::uint8_t*, std::size_t)>;
+
 class RemoteParallelPeer final : public testing::ParallelPeer {
   public:
     explicit RemoteParallelPeer(std::string path) : path_(std::move(path)) {}
 
-    void attach(std::weak_ptr<testing::ParallelLine> line) { line_ = std::move(line); }
+    void attach(DataSink sink) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink_ = std::move(sink);
+    }
 
     std::size_t received(const std::uint8_t* data, std::size_t size) override {
         std::vector<std::uint8_t> frame(5 + size);
@@ -137,8 +147,13 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
                 std::vector<std::uint8_t> bytes(getLength(length));
                 if (!receiveAll(fd, bytes.data(), bytes.size()))
                     break;
-                if (auto line = line_.lock())
-                    line->send(bytes.data(), bytes.size());
+                DataSink sink;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sink = sink_;
+                }
+                if (sink)
+                    sink(bytes.data(), bytes.size());
                 continue;
             }
             std::uint32_t value = 0;
@@ -165,7 +180,7 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
     }
 
     const std::string path_;
-    std::weak_ptr<testing::ParallelLine> line_;
+    DataSink sink_;
     std::mutex requestMutex_; // one request at a time
     std::mutex mutex_;
     std::condition_variable answered_;
@@ -174,28 +189,64 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
     std::optional<std::pair<std::uint8_t, std::uint32_t>> answer_;
 };
 
-// Plugs in the devices the environment names, once, at load.
+// A vendor-USB printer over the same frames; a printer out of reach reports
+// status byte 0.
+class RemoteVendorUsbPeer final : public testing::VendorUsbPeer {
+  public:
+    explicit RemoteVendorUsbPeer(std::string path) : remote_(std::make_shared<RemoteParallelPeer>(std::move(path))) {}
+    void attach(DataSink sink) { remote_->attach(std::move(sink)); }
+    void received(const std::uint8_t* data, std::size_t size) override { remote_->received(data, size); }
+    std::uint8_t statusByte() override {
+        const std::uint8_t status = remote_->status();
+        return status == static_cast<std::uint8_t>(PARALLEL_NOT_CONNECTED) ? 0 : status;
+    }
+    void reset() override { remote_->init(); }
+
+  private:
+    std::shared_ptr<RemoteParallelPeer> remote_;
+};
+
+// Each NAME=PATH of the variable, in order.
+template <typename Plug> void forEachEntry(const char* variable, Plug plug) {
+    const char* devices = std::getenv(variable);
+    if (devices == nullptr)
+        return;
+    std::string text(devices);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string entry = text.substr(start, end - start);
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos && equals > 0) {
+            const std::string name = entry.substr(0, equals);
+            plug(std::u16string(name.begin(), name.end()), entry.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+}
+
+// Plugs in the devices the environment names, once, at load. The sink holds
+// the line weakly: the line owns the peer.
 struct RemoteDevicesFromEnvironment {
     RemoteDevicesFromEnvironment() {
-        const char* devices = std::getenv("WINSIM_PARALLEL_DEVICES");
-        if (devices == nullptr)
-            return;
-        std::string text(devices);
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find(';', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string entry = text.substr(start, end - start);
-            const std::size_t equals = entry.find('=');
-            if (equals != std::string::npos && equals > 0) {
-                const std::string name = entry.substr(0, equals);
-                auto peer = std::make_shared<RemoteParallelPeer>(entry.substr(equals + 1));
-                auto line = testing::addParallelDevice(std::u16string(name.begin(), name.end()), peer);
-                peer->attach(line);
-            }
-            start = end + 1;
-        }
+        forEachEntry("WINSIM_PARALLEL_DEVICES", [](const std::u16string& name, const std::string& path) {
+            auto peer = std::make_shared<RemoteParallelPeer>(path);
+            std::weak_ptr<testing::ParallelLine> line = testing::addParallelDevice(name, peer);
+            peer->attach([line](const std::uint8_t* data, std::size_t size) {
+                if (auto plugged = line.lock())
+                    plugged->send(data, size);
+            });
+        });
+        forEachEntry("WINSIM_VENDOR_USB_DEVICES", [](const std::u16string& name, const std::string& path) {
+            auto peer = std::make_shared<RemoteVendorUsbPeer>(path);
+            std::weak_ptr<testing::VendorUsbLine> line = testing::addVendorUsbDevice(name, u"", peer);
+            peer->attach([line](const std::uint8_t* data, std::size_t size) {
+                if (auto plugged = line.lock())
+                    plugged->send(data, size);
+            });
+        });
     }
 };
 

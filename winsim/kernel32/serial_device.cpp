@@ -8,7 +8,7 @@
 namespace winsim {
 
 SerialDevice::SerialDevice(std::shared_ptr<testing::SerialPeer> peer)
-    : peer_(std::move(peer)), dcb_(initialLineSettings()) {}
+    : PeerDevice(std::move(peer)), dcb_(initialLineSettings()) {}
 
 // --- calls on the host's handle ---------------------------------------------
 
@@ -65,44 +65,17 @@ DWORD SerialDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD w
     Lock lock(mutex_);
     if (DWORD error = callError(openNumber))
         return error;
-    const ReadPlan plan = planRead(timeouts_, wanted);
     const std::uint64_t abortsAtStart = readAborts_;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastByte = start;
-    while (done < wanted) {
-        if (DWORD error = waitError(openNumber, abortsAtStart, readAborts_))
-            return error;
-        const auto count = static_cast<DWORD>(std::min<std::size_t>(input_.size(), wanted - done));
-        if (count > 0) {
-            std::copy_n(input_.begin(), count, buffer + done);
-            input_.erase(input_.begin(), input_.begin() + count);
-            done += count;
-            lastByte = Clock::now();
-            continue;
-        }
-        if (plan.returnAtOnce || (plan.returnOnFirstBytes && done > 0))
-            break;
-        bool limited = false;
-        Clock::time_point deadline = Clock::time_point::max();
-        if (plan.hasTotal) {
-            limited = true;
-            deadline = start + std::chrono::milliseconds(plan.totalMs);
-        }
-        if (plan.hasInterval && done > 0) {
-            limited = true;
-            deadline = std::min(deadline, lastByte + std::chrono::milliseconds(plan.intervalMs));
-        }
-        if (!limited) {
-            changed_.wait(lock);
-        } else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
-            // Bytes that came just in time still count.
-            const auto late = static_cast<DWORD>(std::min<std::size_t>(input_.size(), wanted - done));
-            if (late > 0 && waitError(openNumber, abortsAtStart, readAborts_) == ERROR_SUCCESS)
-                continue;
-            break; // timed out: a successful read of what came
-        }
-    }
-    return ERROR_SUCCESS;
+    return readInput(lock, timeouts_, buffer, wanted, done,
+                     [&] { return waitError(openNumber, abortsAtStart, readAborts_); });
+}
+
+DWORD SerialDevice::control(std::uint64_t openNumber, DWORD, const void*, DWORD, void*, DWORD, DWORD& returned) {
+    returned = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    return ERROR_INVALID_FUNCTION;
 }
 
 bool SerialDevice::outputFlows() const {
@@ -145,12 +118,10 @@ DWORD SerialDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DW
         }
         // The output queue's size is what goes to the line in one piece.
         const DWORD chunk = outputQueueSize_ == 0 ? size - done : std::min(size - done, outputQueueSize_);
-        std::shared_ptr<testing::SerialPeer> peer = enterPeer();
-        lock.unlock();
-        if (peer)
-            peer->received(data + done, chunk);
-        lock.lock();
-        leavePeer();
+        callPeer(lock, [&](testing::SerialPeer* peer) {
+            if (peer)
+                peer->received(data + done, chunk);
+        });
         done += chunk;
     }
     writing_ = false;
@@ -227,10 +198,7 @@ DWORD SerialDevice::setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& ti
     Lock lock(mutex_);
     if (DWORD error = callError(openNumber))
         return error;
-    if (!validTimeouts(timeouts))
-        return ERROR_INVALID_PARAMETER;
-    timeouts_ = timeouts; // applies to the calls that start from now on
-    return ERROR_SUCCESS;
+    return storeTimeouts(timeouts);
 }
 
 DWORD SerialDevice::modemStatus(std::uint64_t openNumber, DWORD& status) {
@@ -280,64 +248,18 @@ void SerialDevice::setDtr(Lock& lock, bool on) {
     if (dtr_ == on)
         return;
     dtr_ = on;
-    std::shared_ptr<testing::SerialPeer> peer = enterPeer();
-    if (!peer)
-        return;
-    lock.unlock();
-    peer->dtrChanged(on);
-    lock.lock();
-    leavePeer();
-}
-
-std::shared_ptr<testing::SerialPeer> SerialDevice::enterPeer() {
-    if (unplugged_ || !peer_)
-        return nullptr;
-    threadsInPeer_.push_back(std::this_thread::get_id());
-    return peer_;
-}
-
-void SerialDevice::leavePeer() {
-    auto found = std::find(threadsInPeer_.begin(), threadsInPeer_.end(), std::this_thread::get_id());
-    if (found != threadsInPeer_.end())
-        threadsInPeer_.erase(found);
-    changed_.notify_all();
-}
-
-DWORD SerialChannel::read(void* buffer, DWORD size, DWORD& done) {
-    done = 0;
-    if ((access_ & (GENERIC_READ | GENERIC_ALL)) == 0)
-        return ERROR_ACCESS_DENIED;
-    return device_->read(openNumber_, static_cast<std::uint8_t*>(buffer), size, done);
-}
-
-DWORD SerialChannel::write(const void* buffer, DWORD size, DWORD& done) {
-    done = 0;
-    if ((access_ & (GENERIC_WRITE | GENERIC_ALL)) == 0)
-        return ERROR_ACCESS_DENIED;
-    return device_->write(openNumber_, static_cast<const std::uint8_t*>(buffer), size, done);
+    callPeer(lock, [&](testing::SerialPeer* peer) {
+        if (peer)
+            peer->dtrChanged(on);
+    });
 }
 
 // --- the far end ------------------------------------------------------------
 
-void SerialDevice::unplug() {
-    Lock lock(mutex_);
-    unplugged_ = true;
-    changed_.notify_all();
-    const std::thread::id self = std::this_thread::get_id();
-    changed_.wait(lock, [&] {
-        return std::all_of(threadsInPeer_.begin(), threadsInPeer_.end(),
-                           [&](std::thread::id id) { return id == self; });
-    });
-    std::shared_ptr<testing::SerialPeer> peer = std::move(peer_);
-    lock.unlock(); // the peer may go now, outside the lock
-}
+void SerialDevice::unplug() { unplugPeer(); }
 
 void SerialDevice::send(const std::uint8_t* data, std::size_t size) {
-    Lock lock(mutex_);
-    if (unplugged_ || !open_ || (dcb_.fDsrSensitivity && !dsr_))
-        return;
-    input_.insert(input_.end(), data, data + size);
-    changed_.notify_all();
+    queueInput(data, size, [&] { return open_ && !(dcb_.fDsrSensitivity && !dsr_); });
 }
 
 void SerialDevice::setLineFlag(bool& flag, bool on) {
@@ -352,21 +274,14 @@ void SerialDevice::setRing(bool on) { setLineFlag(ring_, on); }
 void SerialDevice::setRlsd(bool on) { setLineFlag(rlsd_, on); }
 void SerialDevice::holdOutput(bool held) { setLineFlag(held_, held); }
 
-void SerialDevice::failCalls(unsigned long error) {
-    Lock lock(mutex_);
-    failError_ = static_cast<DWORD>(error);
-    changed_.notify_all();
-}
+void SerialDevice::failCalls(unsigned long error) { setCallError(error); }
 
 DCB SerialDevice::lineSettings() const {
     Lock lock(mutex_);
     return dcb_;
 }
 
-COMMTIMEOUTS SerialDevice::timeouts() const {
-    Lock lock(mutex_);
-    return timeouts_;
-}
+COMMTIMEOUTS SerialDevice::timeouts() const { return currentTimeouts(); }
 
 bool SerialDevice::dtr() const {
     Lock lock(mutex_);
@@ -393,10 +308,7 @@ std::uint32_t SerialDevice::outputQueueSize() const {
     return outputQueueSize_;
 }
 
-std::size_t SerialDevice::pendingInput() const {
-    Lock lock(mutex_);
-    return input_.size();
-}
+std::size_t SerialDevice::pendingInput() const { return queuedInput(); }
 
 unsigned SerialDevice::purgeCount() const {
     Lock lock(mutex_);

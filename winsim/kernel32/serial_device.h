@@ -3,19 +3,15 @@
 #pragma once
 
 #include "../testing.h"
-#include "device_namespace.h"
+#include "peer_device.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace winsim {
 
 class SerialDevice final : public Device,
                            public testing::SerialLine,
+                           private PeerDevice<testing::SerialPeer>,
                            public std::enable_shared_from_this<SerialDevice> {
   public:
     explicit SerialDevice(std::shared_ptr<testing::SerialPeer> peer);
@@ -28,6 +24,9 @@ class SerialDevice final : public Device,
     // ERROR_SUCCESS or the call's error.
     DWORD read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done);
     DWORD write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done);
+    // No driver request of its own: the communications calls reach the port directly.
+    DWORD control(std::uint64_t openNumber, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                  DWORD& returned);
     void close(std::uint64_t openNumber);
     DWORD setQueueSizes(std::uint64_t openNumber, DWORD input, DWORD output);
     DWORD purge(std::uint64_t openNumber, DWORD flags);
@@ -60,9 +59,6 @@ class SerialDevice final : public Device,
     bool isOpen() const override;
 
   private:
-    using Lock = std::unique_lock<std::mutex>;
-    using Clock = std::chrono::steady_clock;
-
     // The error a new call gets, or ERROR_SUCCESS.
     DWORD callError(std::uint64_t openNumber) const;
     // The error that ends a waiting call, or ERROR_SUCCESS.
@@ -71,24 +67,13 @@ class SerialDevice final : public Device,
     void setLineFlag(bool& flag, bool on);
     // Sets DTR and tells the peer when it changed; takes and gives back `lock`.
     void setDtr(Lock& lock, bool on);
-    std::shared_ptr<testing::SerialPeer> enterPeer();
-    void leavePeer();
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-
-    std::shared_ptr<testing::SerialPeer> peer_;
-    std::vector<std::thread::id> threadsInPeer_;
-    bool unplugged_ = false;
     bool open_ = false;
     std::uint64_t openNumber_ = 0;
-    DWORD failError_ = ERROR_SUCCESS;
 
     DCB dcb_;
-    COMMTIMEOUTS timeouts_{};
     DWORD inputQueueSize_ = 4096;
     DWORD outputQueueSize_ = 4096;
-    std::deque<std::uint8_t> input_;
     unsigned purges_ = 0;
     unsigned outputPurges_ = 0;
     unsigned modemStatusReads_ = 0;
@@ -112,21 +97,6 @@ class SerialDevice final : public Device,
 namespace winsim {
 
 // One open of a SerialDevice, behind the handle CreateFileW returned.
-class SerialChannel final : public DeviceChannel {
-  public:
-    SerialChannel(std::shared_ptr<SerialDevice> device, std::uint64_t openNumber, DWORD access)
-        : device_(std::move(device)), openNumber_(openNumber), access_(access) {}
-    DWORD read(void* buffer, DWORD size, DWORD& done) override;
-    DWORD write(const void* buffer, DWORD size, DWORD& done) override;
-    void close() override { device_->close(openNumber_); }
-
-    SerialDevice& device() const { return *device_; }
-    std::uint64_t openNumber() const { return openNumber_; }
-
-  private:
-    const std::shared_ptr<SerialDevice> device_;
-    const std::uint64_t openNumber_;
-    const DWORD access_;
-};
+using SerialChannel = PeerChannel<SerialDevice>;
 
 } // namespace winsim

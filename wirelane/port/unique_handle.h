@@ -49,3 +49,11 @@ struct FileHandleTraits : KernelLastError {
     static void close(Handle file) { CloseHandle(file); }
 };
 using UniqueFile = UniqueHandle<FileHandleTraits>;
+
+// A registry key opened with RegOpenKeyExW.
+struct RegistryKeyTraits : KernelLastError {
+    using Handle = HKEY;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle key) { RegCloseKey(key); }
+};
+using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;

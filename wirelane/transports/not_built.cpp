@@ -24,4 +24,3 @@ constexpr Transport notBuiltTransport(PortType portType) {
 } // namespace
 
 const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
-const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);

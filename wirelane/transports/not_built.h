@@ -4,4 +4,3 @@
 #include "../port/transport.h"
 
 extern const Transport usbPrinterClassTransport;
-extern const Transport usbVendorTransport;

@@ -3,13 +3,6 @@
 
 #include "../../port/unique_handle.h"
 
-struct RegistryKeyTraits : KernelLastError {
-    using Handle = HKEY;
-    static Handle invalid() { return nullptr; }
-    static void close(Handle key) { RegCloseKey(key); }
-};
-using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
-
 struct LibraryTraits : KernelLastError {
     using Handle = HMODULE;
     static Handle invalid() { return nullptr; }

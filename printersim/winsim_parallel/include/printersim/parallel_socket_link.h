@@ -15,9 +15,15 @@ namespace printersim {
 
 class ParallelSocketLink {
   public:
+    // The status byte a query gets for the printer's status.
+    using StatusByte = std::uint8_t (*)(const Status& status);
+
     // Listens on `socketPath` (removed first if it exists, and again at
     // destruction); one program at a time is served. Throws when it cannot.
-    ParallelSocketLink(PrinterModel& model, std::string socketPath);
+    // The status byte is the parallel port's unless `statusByte` says
+    // otherwise (a vendor-USB device of WINSIM_VENDOR_USB_DEVICES speaks the
+    // same frames with the vendor driver's byte).
+    ParallelSocketLink(PrinterModel& model, std::string socketPath, StatusByte statusByte = nullptr);
     ~ParallelSocketLink();
     ParallelSocketLink(const ParallelSocketLink&) = delete;
     ParallelSocketLink& operator=(const ParallelSocketLink&) = delete;
@@ -35,6 +41,7 @@ class ParallelSocketLink {
 
     PrinterModel& model_;
     const std::string path_;
+    const StatusByte statusByte_;
     int listener_ = -1;
     int wake_[2] = {-1, -1}; // written to end the server's thread
     std::atomic<unsigned> resets_{0};

@@ -1,0 +1,91 @@
+#include "printersim/winsim_vendor_link.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace printersim {
+
+std::uint8_t vendorUsbStatusByte(const Status& status) {
+    const bool error = status.has(Flag::UnrecoverableError) || status.has(Flag::CutterError) ||
+                       status.has(Flag::MechanicalError) || status.autoRecoverableError();
+    std::uint8_t byte = 0;
+    if (!error)
+        byte |= 0x08;
+    if (!status.offline())
+        byte |= 0x10;
+    if (status.has(Flag::PaperEnd))
+        byte |= 0x20;
+    return byte;
+}
+
+std::u16string vendorUsbInstancePath(std::uint16_t vendorId, std::uint16_t productId, const std::u16string& serial) {
+    char ids[40];
+    std::snprintf(ids, sizeof ids, "\\??\\USB#VID_%04X&PID_%04X#", vendorId, productId);
+    std::u16string path(ids, ids + std::char_traits<char>::length(ids));
+    return path + serial + u"#{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
+}
+
+class WinsimVendorLink::Peer : public winsim::testing::VendorUsbPeer {
+  public:
+    explicit Peer(PrinterModel& model) : model_(model) {}
+    void received(const std::uint8_t* data, std::size_t size) override { model_.feed(data, size); }
+    std::uint8_t statusByte() override { return vendorUsbStatusByte(model_.status()); }
+    void reset() override {
+        ++resets_;
+        model_.reset();
+    }
+    unsigned resets() const { return resets_; }
+
+  private:
+    PrinterModel& model_;
+    std::atomic<unsigned> resets_{0};
+};
+
+WinsimVendorLink::WinsimVendorLink(PrinterModel& model, std::u16string comName, std::u16string instancePath)
+    : model_(model), comName_(std::move(comName)), instancePath_(std::move(instancePath)),
+      peer_(std::make_shared<Peer>(model)) {
+    plugIn();
+    subscription_ = model_.subscribe([this](const Event& e) {
+        if (e.kind != Event::Kind::Replies)
+            return;
+        const Bytes replies = model_.takeReplies();
+        std::lock_guard<std::mutex> lk(lineMutex_);
+        if (plugged_ && !replies.empty())
+            line_->send(replies.data(), replies.size());
+    });
+}
+
+WinsimVendorLink::~WinsimVendorLink() {
+    model_.unsubscribe(subscription_);
+    unplug();
+}
+
+void WinsimVendorLink::plugIn() {
+    line_ = winsim::testing::addVendorUsbDevice(comName_, instancePath_, peer_);
+    plugged_ = true;
+}
+
+void WinsimVendorLink::unplug() {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    if (!plugged_)
+        return;
+    // Returns once the host's calls in progress have left the peer; the peer
+    // only feeds the model, so holding the line's mutex here cannot block them.
+    winsim::testing::removeVendorUsbDevice(comName_);
+    plugged_ = false;
+}
+
+void WinsimVendorLink::replug() {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    if (!plugged_)
+        plugIn();
+}
+
+bool WinsimVendorLink::plugged() const {
+    std::lock_guard<std::mutex> lk(lineMutex_);
+    return plugged_;
+}
+
+unsigned WinsimVendorLink::resetCount() const { return peer_->resets(); }
+
+} // namespace printersim

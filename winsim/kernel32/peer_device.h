@@ -1,0 +1,219 @@
+// What every device with a far end (the printer behind a COM, LPT or
+// vendor-USB port) shares: the peer is called without the device's lock held,
+// an unplug waits for the calls inside the peer to leave, the host's input
+// queue is read under a port's time-outs, and each open is a channel that
+// checks the access its handle was opened with.
+#pragma once
+
+#include "device_namespace.h"
+#include "serial_timeouts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace winsim {
+
+template <typename Peer> class PeerDevice {
+  protected:
+    using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
+
+    explicit PeerDevice(std::shared_ptr<Peer> peer) : peer_(std::move(peer)) {}
+
+    // Runs `call` with the peer (null when none is attached or the device is
+    // gone) and `lock` let go, so the peer may call the device back.
+    template <typename Call> auto callPeer(Lock& lock, Call call) {
+        std::shared_ptr<Peer> peer = enterPeer();
+        lock.unlock();
+        if constexpr (std::is_void_v<decltype(call(peer.get()))>) {
+            call(peer.get());
+            lock.lock();
+            leavePeer();
+        } else {
+            auto result = call(peer.get());
+            lock.lock();
+            leavePeer();
+            return result;
+        }
+    }
+
+    // The device leaves the machine. Returns once no other thread is inside
+    // the peer; the peer is let go outside the lock.
+    void unplugPeer() {
+        Lock lock(mutex_);
+        unplugged_ = true;
+        changed_.notify_all();
+        const std::thread::id self = std::this_thread::get_id();
+        changed_.wait(lock, [&] {
+            return std::all_of(threadsInPeer_.begin(), threadsInPeer_.end(),
+                               [&](std::thread::id id) { return id == self; });
+        });
+        std::shared_ptr<Peer> peer = std::move(peer_);
+        lock.unlock();
+    }
+
+    // One ReadFile from the input queue, shaped by the port's time-outs.
+    // `waitError` gives the error that ends the read while it waits (an
+    // unplug, a close, an abort), or ERROR_SUCCESS; a time-out is a
+    // successful read of what came.
+    template <typename WaitError>
+    DWORD readInput(Lock& lock, const COMMTIMEOUTS& timeouts, std::uint8_t* buffer, DWORD wanted, DWORD& done,
+                    WaitError waitError) {
+        const ReadPlan plan = planRead(timeouts, wanted);
+        const Clock::time_point start = Clock::now();
+        Clock::time_point lastByte = start;
+        while (done < wanted) {
+            if (DWORD error = waitError())
+                return error;
+            const auto count = static_cast<DWORD>(std::min<std::size_t>(input_.size(), wanted - done));
+            if (count > 0) {
+                std::copy_n(input_.begin(), count, buffer + done);
+                input_.erase(input_.begin(), input_.begin() + count);
+                done += count;
+                lastByte = Clock::now();
+                continue;
+            }
+            if (plan.returnAtOnce || (plan.returnOnFirstBytes && done > 0))
+                break;
+            bool limited = false;
+            Clock::time_point deadline = Clock::time_point::max();
+            if (plan.hasTotal) {
+                limited = true;
+                deadline = start + std::chrono::milliseconds(plan.totalMs);
+            }
+            if (plan.hasInterval && done > 0) {
+                limited = true;
+                deadline = std::min(deadline, lastByte + std::chrono::milliseconds(plan.intervalMs));
+            }
+            if (!limited) {
+                changed_.wait(lock);
+            } else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+                if (!input_.empty() && waitError() == ERROR_SUCCESS)
+                    continue; // bytes that came just in time still count
+                break;
+            }
+        }
+        return ERROR_SUCCESS;
+    }
+
+    // What the far end sent, into the input queue; dropped after an unplug
+    // and while `accepts` (asked under the lock) says no.
+    template <typename Accepts> void queueInput(const std::uint8_t* data, std::size_t size, Accepts accepts) {
+        Lock lock(mutex_);
+        if (unplugged_ || !accepts())
+            return;
+        input_.insert(input_.end(), data, data + size);
+        changed_.notify_all();
+    }
+    std::size_t queuedInput() const {
+        Lock lock(mutex_);
+        return input_.size();
+    }
+
+    // The faults a test sets: every call fails, opens fail, one driver request fails.
+    void setCallError(unsigned long error) {
+        Lock lock(mutex_);
+        failError_ = static_cast<DWORD>(error);
+        changed_.notify_all(); // calls waiting end with it
+    }
+    void setOpenError(unsigned long error) {
+        Lock lock(mutex_);
+        openError_ = static_cast<DWORD>(error);
+    }
+    void setRequestError(unsigned long code, unsigned long error) {
+        Lock lock(mutex_);
+        if (error == 0)
+            requestErrors_.erase(static_cast<DWORD>(code));
+        else
+            requestErrors_[static_cast<DWORD>(code)] = static_cast<DWORD>(error);
+    }
+    // With the lock held: the error a failing driver request gets, or ERROR_SUCCESS.
+    DWORD requestError(DWORD code) const {
+        auto failed = requestErrors_.find(code);
+        return failed == requestErrors_.end() ? ERROR_SUCCESS : failed->second;
+    }
+
+    // The read and write time-outs, as SetCommTimeouts (or the driver's
+    // request for them) set them; all zero at first.
+    DWORD storeTimeouts(const COMMTIMEOUTS& timeouts) {
+        if (!validTimeouts(timeouts))
+            return ERROR_INVALID_PARAMETER;
+        timeouts_ = timeouts; // applies to the calls that start from now on
+        return ERROR_SUCCESS;
+    }
+    COMMTIMEOUTS currentTimeouts() const {
+        Lock lock(mutex_);
+        return timeouts_;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool unplugged_ = false;
+    std::deque<std::uint8_t> input_; // what the far end sent, not read yet
+    COMMTIMEOUTS timeouts_{};
+    DWORD failError_ = ERROR_SUCCESS;
+    DWORD openError_ = ERROR_SUCCESS;
+
+  private:
+    std::shared_ptr<Peer> enterPeer() {
+        if (unplugged_ || !peer_)
+            return nullptr;
+        threadsInPeer_.push_back(std::this_thread::get_id());
+        return peer_;
+    }
+
+    void leavePeer() {
+        auto found = std::find(threadsInPeer_.begin(), threadsInPeer_.end(), std::this_thread::get_id());
+        if (found != threadsInPeer_.end())
+            threadsInPeer_.erase(found);
+        changed_.notify_all();
+    }
+
+    std::shared_ptr<Peer> peer_;
+    std::vector<std::thread::id> threadsInPeer_;
+    std::map<DWORD, DWORD> requestErrors_;
+};
+
+// One open of a device, behind the handle CreateFileW returned. Reads need
+// read access and writes write access, as the handle was opened.
+template <typename DeviceType> class PeerChannel final : public DeviceChannel {
+  public:
+    PeerChannel(std::shared_ptr<DeviceType> device, std::uint64_t openNumber, DWORD access)
+        : device_(std::move(device)), openNumber_(openNumber), access_(access) {}
+
+    DWORD read(void* buffer, DWORD size, DWORD& done) override {
+        done = 0;
+        if ((access_ & (GENERIC_READ | GENERIC_ALL)) == 0)
+            return ERROR_ACCESS_DENIED;
+        return device_->read(openNumber_, static_cast<std::uint8_t*>(buffer), size, done);
+    }
+    DWORD write(const void* buffer, DWORD size, DWORD& done) override {
+        done = 0;
+        if ((access_ & (GENERIC_WRITE | GENERIC_ALL)) == 0)
+            return ERROR_ACCESS_DENIED;
+        return device_->write(openNumber_, static_cast<const std::uint8_t*>(buffer), size, done);
+    }
+    DWORD control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) override {
+        return device_->control(openNumber_, code, in, inSize, out, outSize, returned);
+    }
+    void close() override { device_->close(openNumber_); }
+
+    DeviceType& device() const { return *device_; }
+    std::uint64_t openNumber() const { return openNumber_; }
+
+  private:
+    const std::shared_ptr<DeviceType> device_;
+    const std::uint64_t openNumber_;
+    const DWORD access_;
+};
+
+} // namespace winsim

@@ -1,0 +1,160 @@
+#include "vendor_usb_device.h"
+
+namespace winsim {
+
+VendorUsbDevice::VendorUsbDevice(std::shared_ptr<testing::VendorUsbPeer> peer) : PeerDevice(std::move(peer)) {}
+
+// --- calls on the host's handle ---------------------------------------------
+
+std::shared_ptr<DeviceChannel> VendorUsbDevice::open(DWORD desiredAccess, DWORD& error) {
+    Lock lock(mutex_);
+    if (unplugged_) {
+        error = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    if (openError_ != ERROR_SUCCESS) {
+        error = openError_;
+        return nullptr;
+    }
+    if (open_) {
+        // A COM port: one open at a time, whatever sharing the caller allows.
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    open_ = true;
+    ++opensMade_;
+    input_.clear();
+    return std::make_shared<VendorUsbChannel>(shared_from_this(), ++openNumber_, desiredAccess);
+}
+
+void VendorUsbDevice::close(std::uint64_t openNumber) {
+    Lock lock(mutex_);
+    if (!open_ || openNumber != openNumber_)
+        return;
+    open_ = false;
+    input_.clear();
+    changed_.notify_all(); // calls still waiting end
+}
+
+DWORD VendorUsbDevice::callError(std::uint64_t openNumber) const {
+    if (unplugged_)
+        return ERROR_BAD_COMMAND;
+    if (!open_ || openNumber != openNumber_)
+        return ERROR_INVALID_HANDLE;
+    return failError_;
+}
+
+DWORD VendorUsbDevice::waitError(std::uint64_t openNumber) const {
+    if (unplugged_ || !open_ || openNumber != openNumber_)
+        return ERROR_OPERATION_ABORTED;
+    return failError_;
+}
+
+DWORD VendorUsbDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done) {
+    done = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    return readInput(lock, timeouts_, buffer, wanted, done, [&] { return waitError(openNumber); });
+}
+
+DWORD VendorUsbDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done) {
+    done = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    if (size == 0)
+        return ERROR_SUCCESS;
+    // The driver hands each write to the printer whole.
+    callPeer(lock, [&](testing::VendorUsbPeer* peer) {
+        if (peer)
+            peer->received(data, size);
+    });
+    if (DWORD error = callError(openNumber))
+        return error; // unplugged while the printer took it
+    done = size;
+    return ERROR_SUCCESS;
+}
+
+DWORD VendorUsbDevice::control(std::uint64_t openNumber, DWORD code, const void*, DWORD, void* out, DWORD outSize,
+                               DWORD& returned) {
+    returned = 0;
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    if (DWORD error = requestError(code))
+        return error;
+    switch (code) {
+    case testing::kVendorUsbStatusRequest: {
+        if (out == nullptr || outSize < 1)
+            return ERROR_INSUFFICIENT_BUFFER;
+        const std::uint8_t status =
+            callPeer(lock, [](testing::VendorUsbPeer* peer) { return peer ? peer->statusByte() : std::uint8_t{0}; });
+        ++statusRequests_;
+        *static_cast<std::uint8_t*>(out) = status;
+        returned = 1;
+        return ERROR_SUCCESS;
+    }
+    case testing::kVendorUsbResetRequest:
+        callPeer(lock, [](testing::VendorUsbPeer* peer) {
+            if (peer)
+                peer->reset();
+        });
+        ++resetRequests_;
+        input_.clear();
+        return ERROR_SUCCESS;
+    default:
+        return ERROR_INVALID_FUNCTION;
+    }
+}
+
+DWORD VendorUsbDevice::getTimeouts(std::uint64_t openNumber, COMMTIMEOUTS& timeouts) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    timeouts = timeouts_;
+    return ERROR_SUCCESS;
+}
+
+DWORD VendorUsbDevice::setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    return storeTimeouts(timeouts);
+}
+
+// --- the far end ------------------------------------------------------------
+
+void VendorUsbDevice::unplug() { unplugPeer(); }
+
+void VendorUsbDevice::send(const std::uint8_t* data, std::size_t size) {
+    queueInput(data, size, [&] { return open_; });
+}
+
+void VendorUsbDevice::failCalls(unsigned long error) { setCallError(error); }
+void VendorUsbDevice::failOpens(unsigned long error) { setOpenError(error); }
+void VendorUsbDevice::failRequest(unsigned long code, unsigned long error) { setRequestError(code, error); }
+COMMTIMEOUTS VendorUsbDevice::timeouts() const { return currentTimeouts(); }
+std::size_t VendorUsbDevice::pendingInput() const { return queuedInput(); }
+
+unsigned VendorUsbDevice::openCount() const {
+    Lock lock(mutex_);
+    return opensMade_;
+}
+
+unsigned VendorUsbDevice::statusRequests() const {
+    Lock lock(mutex_);
+    return statusRequests_;
+}
+
+unsigned VendorUsbDevice::resetRequests() const {
+    Lock lock(mutex_);
+    return resetRequests_;
+}
+
+bool VendorUsbDevice::isOpen() const {
+    Lock lock(mutex_);
+    return open_;
+}
+
+} // namespace winsim
