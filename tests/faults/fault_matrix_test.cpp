@@ -359,8 +359,12 @@ TEST_P(FaultMatrix, CallsEndWithTheContractsResultAndThePortRecovers) {
         printedAtEnd = printedLines(rig_->model());
         callWhileFaulted(printerOffLine);
     }
-    const Outcome expected =
+    Outcome expected =
         row.fault == Fault::GoneAndBack && rig_->beginFailsUnreachable() ? Outcome::Refused : row.expected;
+    // A printer counting ETBs confirms the block whatever result byte it
+    // would put in completion answers no one asks for.
+    if (row.fault == Fault::WrongResult && !rig_->confirmsByCompletionAnswers())
+        expected = Outcome::Confirmed;
     line_.outcome = outcomeName(outcome);
     line_.expected = outcomeName(expected);
     if (row.alsoAllowed)

@@ -2,6 +2,7 @@
 
 #include "printersim/net_server.h"
 #include "printersim/winsim_serial_link.h"
+#include "printersim/winsim_vendor_link.h"
 
 #include <winsim/testing.h>
 
@@ -88,10 +89,55 @@ class TcpRig : public PrinterRig {
     std::unique_ptr<printersim::NetServer> server_;
 };
 
+// A printer on the vendor's USB driver, opened by its serial number; its COM
+// name carries the process id (port locks are machine-wide). The transport
+// opens the device again by itself once the printer is back.
+class VendorUsbRig : public PrinterRig {
+  public:
+    VendorUsbRig() : PrinterRig(200) {
+        const char* base = std::getenv("WIRELANE_FAULTS_VENDOR_COM");
+        device_ = wide(std::string(base != nullptr ? base : "COM64") + "-" + std::to_string(GetCurrentProcessId()));
+        restore();
+    }
+    ~VendorUsbRig() override { link_.reset(); }
+
+    WirelanePort open() override { return OpenPortW(u"USBVEN:FAULTS01", u"", timeoutMs_); }
+    void breakLink() override { pullPlug(); }
+    void pullPlug() override {
+        if (link_ && link_->plugged()) {
+            opensBefore_ += link_->line().openCount();
+            link_->unplug();
+        }
+    }
+    void restore() override {
+        if (!link_)
+            link_ = std::make_unique<printersim::WinsimVendorLink>(
+                *model_, device_, printersim::vendorUsbInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"FAULTS01"));
+        else
+            link_->replug();
+    }
+    bool handleOutlivesLoss() const override { return true; }
+    // Its begin asks for status, which fails while the printer is gone.
+    bool beginFailsUnreachable() const override { return true; }
+    // Device opens: each pass may open the device again.
+    std::size_t connectionsMade() const override {
+        return opensBefore_ + (link_->plugged() ? link_->line().openCount() : 0);
+    }
+    // A status block waited for, then asked for and waited for again.
+    unsigned waitsPerStatus() const override { return 3; }
+    bool confirmsByCompletionAnswers() const override { return false; }
+
+  private:
+    std::u16string device_;
+    std::unique_ptr<printersim::WinsimVendorLink> link_;
+    std::size_t opensBefore_ = 0;
+};
+
 } // namespace
 
 const std::vector<TransportRow> kTransports = {
     {"serial", [] { return std::unique_ptr<PrinterRig>(new SerialRig()); }},
     {"tcp in-band", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand)); }},
     {"tcp status port", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::StatusPort)); }},
+    {"vendor usb", [] { return std::unique_ptr<PrinterRig>(new VendorUsbRig()); }},
 };

@@ -37,6 +37,9 @@ class PrinterRig {
     virtual bool beginFailsUnreachable() const = 0;
     // Calls a status request or a checked-block pass waits for a reply, at most.
     virtual unsigned waitsPerStatus() const = 0;
+    // Whether the block is confirmed by the completion protocol's answers (a
+    // wrong result byte then refuses it), rather than by the printer's counter.
+    virtual bool confirmsByCompletionAnswers() const { return true; }
 
   protected:
     explicit PrinterRig(uint32_t timeoutMs);
@@ -50,5 +53,6 @@ struct TransportRow {
 };
 
 // The transports built: serial over winsim's COM device, TCP with in-band
-// status and TCP with the status service, both over loopback.
+// status and TCP with the status service, both over loopback, and vendor USB
+// over winsim's vendor-USB COM device found by its serial number.
 extern const std::vector<TransportRow> kTransports;
