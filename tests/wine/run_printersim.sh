@@ -54,7 +54,7 @@ stop
 trap - EXIT
 for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
             "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED" \
-            "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED"; do
+            "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED" "p3| WINE VENDOR PLAIN" "p3| WINE VENDOR CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1
