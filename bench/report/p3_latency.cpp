@@ -50,7 +50,8 @@ void reportLatency(const Options& options, Table& table) {
     const int runs = options.quick ? 3 : 15;
     LatencyPrinters printers(options);
     for (const LatencyTarget& target : printers.targets()) {
-        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), kTimeoutMs);
+        const uint32_t timeoutMs = target.timeoutMs != 0 ? target.timeoutMs : kTimeoutMs;
+        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), timeoutMs);
         if (port == nullptr) {
             table.add({"P3", target.transport, "open failed", "", "", "", false, "the printer could not be reached"});
             continue;
