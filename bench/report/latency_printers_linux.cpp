@@ -2,11 +2,26 @@
 
 #include "printersim/net_server.h"
 #include "printersim/printer_model.h"
+#include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
 
+#include <winsim/testing.h>
+
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 namespace report {
+
+namespace {
+
+std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The parallel rows' time-out: every read of the parallel transport waits it
+// out (see the floors below), so the figures scale with it.
+constexpr uint32_t kParallelTimeoutMs = 100;
+
+} // namespace
 
 struct LatencyPrinters::Printers {
     printersim::PrinterModel serialModel;
@@ -15,11 +30,29 @@ struct LatencyPrinters::Printers {
     printersim::NetServer inBand{inBandModel, config("127.0.11.1", printersim::StatusMode::InBand)};
     printersim::PrinterModel statusPortModel;
     printersim::NetServer statusPort{statusPortModel, config("127.0.11.2", printersim::StatusMode::StatusPort)};
+    printersim::PrinterModel parallelModel;
+    printersim::WinsimParallelLink parallelLink{parallelModel, u"LPT19998"};
+    // The trace plug-in opens its inner port through the library's shared
+    // copy, found by name once it is loaded.
+    HMODULE sharedLibrary = nullptr;
+    std::string traceFile = "/tmp/wirelane-bench-" + std::to_string(getpid()) + ".trace";
 
     Printers() {
-        for (auto* model : {&serialModel, &inBandModel, &statusPortModel})
+        for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &parallelModel})
             model->setLineTime(std::chrono::microseconds(static_cast<long>(kLineMs * 1000)));
+        const std::u16string library = wide(WIRELANE_SHARED_LIBRARY);
+        sharedLibrary = LoadLibraryW(reinterpret_cast<LPCWSTR>(library.c_str()));
+        winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KeloVantrix\\Wirelane", u"BENCHRELAY",
+                                           wide(TRACE_PLUGIN));
     }
+    ~Printers() {
+        if (sharedLibrary != nullptr)
+            FreeLibrary(sharedLibrary);
+        std::remove(traceFile.c_str());
+    }
+    Printers(const Printers&) = delete;
+    Printers& operator=(const Printers&) = delete;
+
     static printersim::NetConfig config(const char* address, printersim::StatusMode mode) {
         printersim::NetConfig c;
         c.address = address;
@@ -31,11 +64,26 @@ struct LatencyPrinters::Printers {
 
 // Floors: the serial begin polls at once and its end reads after 100 ms; the
 // network begin and end each sleep 100 ms before their first read.
+//
+// The parallel transport reads with the device's read time-out and a port
+// tells nothing of what waits, so each read waits it out unless 63 bytes
+// come: a status query reads what waits, asks for a status back and reads
+// after 100 ms (two time-outs and the pause); a begin is that, and one poll
+// read; an end reads once after 100 ms.
+//
+// The external row relays through the trace plug-in to the serial printer:
+// its floors are the serial ones; the plug-in's file writes come on top.
 LatencyPrinters::LatencyPrinters(const Options&)
-    : printers_(std::make_unique<Printers>()), targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
-                                                        {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
-                                                        {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0,
-                                                         200}} {}
+    : printers_(std::make_unique<Printers>()),
+      targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
+               {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
+               {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
+               {"parallel (winsim LPT, time-out 100 ms)", u"LPT19998", u"", 2.0 * kParallelTimeoutMs + 100,
+                4.0 * kParallelTimeoutMs + 200, kParallelTimeoutMs,
+                "each read waits the read time-out (the port tells nothing of what waits); the sleeps"},
+               {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
+                wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 3000,
+                "the serial port's sleeps; the plug-in's load and its trace file"}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 
