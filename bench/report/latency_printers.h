@@ -19,9 +19,11 @@ struct LatencyTarget {
     std::string transport; // as the table names it
     std::u16string portName;
     std::u16string settings;
-    double statusFloorMs;   // the sleeps the transport's status query makes
-    double blockFloorMs;    // the sleeps of a begin and an end answered at once
-    uint32_t timeoutMs = 0; // the open's time-out where the floor is made of it; 0: the report's
+    double statusFloorMs; // the sleeps the transport's status query makes
+    double blockFloorMs;  // the sleeps of a begin and an end answered at once
+    uint32_t timeoutMs = 3000;
+    // What sets the floor, where it is more than the transport's sleeps.
+    std::string limitedBy = "the transport's fixed sleeps; the printer's print time";
 };
 
 class LatencyPrinters {

@@ -2,12 +2,27 @@
 
 #include "printersim/net_server.h"
 #include "printersim/printer_model.h"
+#include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
 #include "printersim/winsim_vendor_link.h"
 
+#include <winsim/testing.h>
+
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 namespace report {
+
+namespace {
+
+std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The parallel rows' time-out: every read of the parallel transport waits it
+// out (see the floors below), so the figures scale with it.
+constexpr uint32_t kParallelTimeoutMs = 100;
+
+} // namespace
 
 struct LatencyPrinters::Printers {
     printersim::PrinterModel serialModel;
@@ -19,11 +34,29 @@ struct LatencyPrinters::Printers {
     printersim::PrinterModel vendorModel;
     printersim::WinsimVendorLink vendorLink{
         vendorModel, u"COM19997", printersim::vendorUsbInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"BENCH001")};
+    printersim::PrinterModel parallelModel;
+    printersim::WinsimParallelLink parallelLink{parallelModel, u"LPT19998"};
+    // The trace plug-in opens its inner port through the library's shared
+    // copy, found by name once it is loaded.
+    HMODULE sharedLibrary = nullptr;
+    std::string traceFile = "/tmp/wirelane-bench-" + std::to_string(getpid()) + ".trace";
 
     Printers() {
-        for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &vendorModel})
+        for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &vendorModel, &parallelModel})
             model->setLineTime(std::chrono::microseconds(static_cast<long>(kLineMs * 1000)));
+        const std::u16string library = wide(WIRELANE_SHARED_LIBRARY);
+        sharedLibrary = LoadLibraryW(reinterpret_cast<LPCWSTR>(library.c_str()));
+        winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KeloVantrix\\Wirelane", u"BENCHRELAY",
+                                           wide(TRACE_PLUGIN));
     }
+    ~Printers() {
+        if (sharedLibrary != nullptr)
+            FreeLibrary(sharedLibrary);
+        std::remove(traceFile.c_str());
+    }
+    Printers(const Printers&) = delete;
+    Printers& operator=(const Printers&) = delete;
+
     static printersim::NetConfig config(const char* address, printersim::StatusMode mode) {
         printersim::NetConfig c;
         c.address = address;
@@ -34,20 +67,37 @@ struct LatencyPrinters::Printers {
 };
 
 // Floors: the serial begin polls at once and its end reads after 100 ms; the
-// network begin and end each sleep 100 ms before their first read. A vendor
-// USB status waits out a read for a block already there, sleeps 100 ms after
-// asking and reads the block with the whole time-out (it wants 63 bytes); a
-// begin makes three status calls and an end one.
+// network begin and end each sleep 100 ms before their first read.
+//
+// The parallel transport reads with the device's read time-out and a port
+// tells nothing of what waits, so each read waits it out unless 63 bytes
+// come: a status query reads what waits, asks for a status back and reads
+// after 100 ms (two time-outs and the pause); a begin is that, and one poll
+// read; an end reads once after 100 ms.
+//
+// A vendor USB status waits out a read for a block already there, sleeps
+// 100 ms after asking and reads the block with the whole time-out (it wants
+// 63 bytes); a begin makes three status calls and an end one.
+//
+// The external row relays through the trace plug-in to the serial printer:
+// its floors are the serial ones; the plug-in's file writes come on top.
 constexpr uint32_t kVendorTimeoutMs = 50;
 constexpr double kVendorStatusMs = 2.0 * kVendorTimeoutMs + 100;
 
 LatencyPrinters::LatencyPrinters(const Options&)
-    : printers_(std::make_unique<Printers>()), targets_{
-                                                   {"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
-                                                   {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
-                                                   {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
-                                                   {"vendor USB (winsim COM)", u"USBVEN:BENCH001", u"", kVendorStatusMs,
-                                                    4 * kVendorStatusMs, kVendorTimeoutMs}} {}
+    : printers_(std::make_unique<Printers>()),
+      targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
+               {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
+               {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
+               {"parallel (winsim LPT, time-out 100 ms)", u"LPT19998", u"", 2.0 * kParallelTimeoutMs + 100,
+                4.0 * kParallelTimeoutMs + 200, kParallelTimeoutMs,
+                "each read waits the read time-out (the port tells nothing of what waits); the sleeps"},
+               {"vendor USB (winsim COM, time-out 50 ms)", u"USBVEN:BENCH001", u"", kVendorStatusMs,
+                4 * kVendorStatusMs, kVendorTimeoutMs,
+                "each status read waits the read time-out for a block already there; the sleeps"},
+               {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
+                wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 3000,
+                "the serial port's sleeps; the plug-in's load and its trace file"}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 

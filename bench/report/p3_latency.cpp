@@ -10,8 +10,6 @@
 namespace report {
 namespace {
 
-constexpr uint32_t kTimeoutMs = 3000;
-
 const WirelaneChar* w(const std::u16string& text) { return reinterpret_cast<const WirelaneChar*>(text.c_str()); }
 
 bool statusQuery(WirelanePort port) {
@@ -41,7 +39,7 @@ void addRow(Table& table, const LatencyTarget& target, const std::string& what, 
     table.add({"P3", target.transport + ": " + what, formatNumber(ms, 1) + " ms",
                "floor " + formatNumber(floorMs, 1) + " ms", "floor + " + formatNumber(over, 1) + " ms",
                "<= floor + 5 ms, confirmed every time", allOk && over <= 5,
-               allOk ? "the transport's fixed sleeps; the printer's print time" : "a run was not confirmed or failed"});
+               allOk ? target.limitedBy : "a run was not confirmed or failed"});
 }
 
 } // namespace
@@ -50,8 +48,7 @@ void reportLatency(const Options& options, Table& table) {
     const int runs = options.quick ? 3 : 15;
     LatencyPrinters printers(options);
     for (const LatencyTarget& target : printers.targets()) {
-        const uint32_t timeoutMs = target.timeoutMs != 0 ? target.timeoutMs : kTimeoutMs;
-        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), timeoutMs);
+        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.timeoutMs);
         if (port == nullptr) {
             table.add({"P3", target.transport, "open failed", "", "", "", false, "the printer could not be reached"});
             continue;

@@ -1,17 +1,18 @@
 #include "printer_rig.h"
 
 #include "printersim/net_server.h"
+#include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
 #include "printersim/winsim_vendor_link.h"
 
 #include <winsim/testing.h>
 
+#include <cstdio>
 #include <cstdlib>
 
-PrinterRig::PrinterRig(uint32_t timeoutMs) : timeoutMs_(timeoutMs) {
-    printersim::ModelConfig config;
-    config.lineTime = std::chrono::milliseconds(1);
-    model_ = std::make_unique<printersim::PrinterModel>(config);
+PrinterRig::PrinterRig(uint32_t timeoutMs, bool ownPrinter) : timeoutMs_(timeoutMs) {
+    if (ownPrinter)
+        model_ = fastPrinter();
 }
 
 namespace {
@@ -24,13 +25,13 @@ std::u16string wide(const std::string& text) { return std::u16string(text.begin(
 class SerialRig : public PrinterRig {
   public:
     SerialRig() : PrinterRig(200) {
-        const char* base = std::getenv("WIRELANE_FAULTS_COM");
-        device_ = wide(std::string(base != nullptr ? base : "COM61") + "-" + std::to_string(GetCurrentProcessId()));
+        device_ = processDeviceName("WIRELANE_FAULTS_COM", "COM61");
         link_ = std::make_unique<printersim::WinsimSerialLink>(*model_, device_);
     }
     ~SerialRig() override { link_.reset(); }
 
-    WirelanePort open() override { return OpenPortW(device_.c_str(), u"9600,n,8,1,n", timeoutMs_); }
+    std::u16string portName() const override { return device_; }
+    std::u16string portSettings() const override { return u"9600,n,8,1,n"; }
     void breakLink() override { link_->unplug(); }
     void pullPlug() override { link_->unplug(); }
     void restore() override { link_->replug(); }
@@ -56,10 +57,8 @@ class TcpRig : public PrinterRig {
     }
     ~TcpRig() override { server_.reset(); }
 
-    WirelanePort open() override {
-        const std::u16string name = u"TCP:" + wide(address_);
-        return OpenPortW(name.c_str(), mode_ == printersim::StatusMode::InBand ? u"9100" : u"9101", timeoutMs_);
-    }
+    std::u16string portName() const override { return u"TCP:" + wide(address_); }
+    std::u16string portSettings() const override { return mode_ == printersim::StatusMode::InBand ? u"9100" : u"9101"; }
     void breakLink() override {
         // Once the printer has closed its end, not merely asked to.
         const bool connected = server_->dataConnected();
@@ -89,6 +88,52 @@ class TcpRig : public PrinterRig {
     std::unique_ptr<printersim::NetServer> server_;
 };
 
+// An LPT device of winsim's machine with printersim behind it. The port is
+// the computer's: it never goes away. A cable pulled shows "not connected" in
+// the status byte, a printer switched off "power off"; either way the printer
+// takes nothing (writes end busy) and sends nothing. The handle stays usable.
+class ParallelRig : public PrinterRig {
+  public:
+    ParallelRig() : PrinterRig(200) {
+        device_ = processDeviceName("WIRELANE_FAULTS_LPT", "LPT61");
+        link_ = std::make_unique<printersim::WinsimParallelLink>(*model_, device_);
+    }
+    ~ParallelRig() override { link_.reset(); }
+
+    std::u16string portName() const override { return device_; }
+    std::u16string portSettings() const override { return u""; }
+    void breakLink() override {
+        cutOff();
+        link_->setNotConnected(true);
+    }
+    void pullPlug() override {
+        cutOff();
+        link_->setPowerOff(true);
+    }
+    void restore() override {
+        link_->setNotConnected(false);
+        link_->setPowerOff(false);
+        link_->setBusyAfter(std::nullopt);
+        model_->setMuted(false);
+    }
+    bool handleOutlivesLoss() const override { return true; }
+    bool beginFailsUnreachable() const override { return false; }
+    std::size_t connectionsMade() const override { return 0; }
+    // Reads of what waits, of the status back asked for and of the four
+    // real-time replies; and one write that ends busy, after which it stops.
+    unsigned waitsPerStatus() const override { return 7; }
+    unsigned statusPausesMs() const override { return 5 * 100; }
+
+  private:
+    void cutOff() {
+        link_->setBusyAfter(0);
+        model_->setMuted(true);
+    }
+
+    std::u16string device_;
+    std::unique_ptr<printersim::WinsimParallelLink> link_;
+};
+
 // A printer on the vendor's USB driver, opened by its serial number; its COM
 // name carries the process id (port locks are machine-wide). The transport
 // opens the device again by itself once the printer is back.
@@ -101,7 +146,8 @@ class VendorUsbRig : public PrinterRig {
     }
     ~VendorUsbRig() override { link_.reset(); }
 
-    WirelanePort open() override { return OpenPortW(u"USBVEN:FAULTS01", u"", timeoutMs_); }
+    std::u16string portName() const override { return u"USBVEN:FAULTS01"; }
+    std::u16string portSettings() const override { return u""; }
     void breakLink() override { pullPlug(); }
     void pullPlug() override {
         if (link_ && link_->plugged()) {
@@ -125,6 +171,8 @@ class VendorUsbRig : public PrinterRig {
     }
     // A status block waited for, then asked for and waited for again.
     unsigned waitsPerStatus() const override { return 3; }
+    // The pause between asking for the block and reading it.
+    unsigned statusPausesMs() const override { return 100; }
     bool confirmsByCompletionAnswers() const override { return false; }
 
   private:
@@ -133,11 +181,54 @@ class VendorUsbRig : public PrinterRig {
     std::size_t opensBefore_ = 0;
 };
 
+// An external port library between the application and another rig's port:
+// the trace plug-in, registered under a prefix of its own, opens the inner
+// port through the library's exports and relays every call. Faults are the
+// inner printer's; the relay must carry each outcome back unchanged.
+class ExternalRig : public PrinterRig {
+  public:
+    explicit ExternalRig(std::unique_ptr<PrinterRig> inner)
+        : PrinterRig(inner->timeoutMs(), false), inner_(std::move(inner)) {
+        static int counter = 0;
+        traceFile_ = "/tmp/wirelane-faults-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                     ".trace";
+        const std::string plugin = TRACE_PLUGIN;
+        winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KeloVantrix\\Wirelane", u"FAULTRELAY",
+                                           wide(plugin));
+    }
+    ~ExternalRig() override { std::remove(traceFile_.c_str()); }
+
+    printersim::PrinterModel& model() override { return inner_->model(); }
+    std::u16string portName() const override { return u"FAULTRELAY:" + inner_->portName(); }
+    std::u16string portSettings() const override { return wide(traceFile_) + u"|" + inner_->portSettings(); }
+    void breakLink() override { inner_->breakLink(); }
+    void pullPlug() override { inner_->pullPlug(); }
+    void restore() override { inner_->restore(); }
+    bool handleOutlivesLoss() const override { return inner_->handleOutlivesLoss(); }
+    bool beginFailsUnreachable() const override { return inner_->beginFailsUnreachable(); }
+    std::size_t connectionsMade() const override { return inner_->connectionsMade(); }
+    unsigned waitsPerStatus() const override { return inner_->waitsPerStatus(); }
+    unsigned statusPausesMs() const override { return inner_->statusPausesMs(); }
+    bool confirmsByCompletionAnswers() const override { return inner_->confirmsByCompletionAnswers(); }
+
+  private:
+    std::unique_ptr<PrinterRig> inner_;
+    std::string traceFile_;
+};
+
 } // namespace
 
 const std::vector<TransportRow> kTransports = {
     {"serial", [] { return std::unique_ptr<PrinterRig>(new SerialRig()); }},
     {"tcp in-band", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand)); }},
     {"tcp status port", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::StatusPort)); }},
+    {"parallel", [] { return std::unique_ptr<PrinterRig>(new ParallelRig()); }},
     {"vendor usb", [] { return std::unique_ptr<PrinterRig>(new VendorUsbRig()); }},
+    {"external>serial",
+     [] { return std::unique_ptr<PrinterRig>(new ExternalRig(std::unique_ptr<PrinterRig>(new SerialRig()))); }},
+    {"external>tcp",
+     [] {
+         return std::unique_ptr<PrinterRig>(
+             new ExternalRig(std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand))));
+     }},
 };

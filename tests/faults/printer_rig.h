@@ -14,11 +14,14 @@ class PrinterRig {
   public:
     virtual ~PrinterRig() = default;
 
-    printersim::PrinterModel& model() { return *model_; }
+    virtual printersim::PrinterModel& model() { return *model_; }
     uint32_t timeoutMs() const { return timeoutMs_; }
 
     // Opens the application's port on the printer; null when the open failed.
-    virtual WirelanePort open() = 0;
+    WirelanePort open() { return OpenPortW(portName().c_str(), portSettings().c_str(), timeoutMs_); }
+    // The name and settings the application opens the printer with.
+    virtual std::u16string portName() const = 0;
+    virtual std::u16string portSettings() const = 0;
     // The link breaks mid-job: the cable pulled, the connection dropped.
     virtual void breakLink() = 0;
     // The printer disappears altogether (unplugged, switched off).
@@ -37,12 +40,16 @@ class PrinterRig {
     virtual bool beginFailsUnreachable() const = 0;
     // Calls a status request or a checked-block pass waits for a reply, at most.
     virtual unsigned waitsPerStatus() const = 0;
+    // The pauses a status request makes between asking and reading.
+    virtual unsigned statusPausesMs() const { return 0; }
     // Whether the block is confirmed by the completion protocol's answers (a
     // wrong result byte then refuses it), rather than by the printer's counter.
     virtual bool confirmsByCompletionAnswers() const { return true; }
 
   protected:
-    explicit PrinterRig(uint32_t timeoutMs);
+    // With a printer of its own; a rig that relays to another rig's printer
+    // gives it none.
+    explicit PrinterRig(uint32_t timeoutMs, bool ownPrinter = true);
     std::unique_ptr<printersim::PrinterModel> model_;
     uint32_t timeoutMs_;
 };
@@ -53,6 +60,8 @@ struct TransportRow {
 };
 
 // The transports built: serial over winsim's COM device, TCP with in-band
-// status and TCP with the status service, both over loopback, and vendor USB
-// over winsim's vendor-USB COM device found by its serial number.
+// status and TCP with the status service, both over loopback, parallel over
+// winsim's LPT device, vendor USB over winsim's vendor-USB COM device found by
+// its serial number, and an external port library (the trace plug-in)
+// relaying to a serial and to a network port.
 extern const std::vector<TransportRow> kTransports;

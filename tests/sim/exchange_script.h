@@ -56,6 +56,24 @@ struct Reaction {
     bool offScript = false;
 };
 
+// Plays a reaction on a device line (winsim's serial or parallel line): the
+// reply goes to the host, a failing link and a host that left the script make
+// every call fail with `failure`, and `stallOutput` holds the host's output as
+// that link can.
+template <class Line, class Stall>
+void playOnLine(const Reaction& reaction, Line& line, unsigned long failure, Stall stallOutput) {
+    if (!reaction.reply.empty())
+        line.send(reaction.reply.data(), reaction.reply.size());
+    for (Fault fault : reaction.faults) {
+        if (fault == Fault::LinkFails)
+            line.failCalls(failure);
+        else if (fault == Fault::OutputStalls)
+            stallOutput();
+    }
+    if (reaction.offScript)
+        line.failCalls(failure);
+}
+
 class ExchangeScript {
   public:
     explicit ExchangeScript(std::vector<Step> steps, Framing framing = Framing::Stream);

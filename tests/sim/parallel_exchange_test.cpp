@@ -3,18 +3,13 @@
 // follows a script and ends the exchange as soon as the library sends
 // anything else, so a library that polls on where it should stop fails here
 // at once.
-#include "completion_bytes.h"
+#include "exchange_steps.h"
 #include "parallel_printer.h"
-
-#include <initializer_list>
-#include <ostream>
 
 namespace {
 
 using namespace completion;
-using exchange::Bytes;
-using exchange::Fault;
-using exchange::Step;
+using namespace exchange_steps;
 
 // Automatic status back: byte 0 is 0x10 with bit 3 off line and bit 5 cover
 // open; byte 2 bits 2-3 paper end.
@@ -23,72 +18,21 @@ const Bytes kOffLineBack = {0x18, 0x00, 0x00, 0x00};
 const Bytes kCoverOpenBack = {0x38, 0x00, 0x00, 0x00};
 const Bytes kPaperEndBack = {0x18, 0x00, 0x0C, 0x00};
 
-// Real-time status replies (see the serial exchange tests).
-constexpr uint8_t kOnLine = 0x12;
-constexpr uint8_t kOffLine = 0x1A;
-constexpr uint8_t kCoverOpen = 0x16;
-constexpr uint8_t kCoverClosed = 0x12;
-constexpr uint8_t kNoError = 0x12;
-constexpr uint8_t kUnrecoverable = 0x32;
+// An error status reply that is not a valid one.
 constexpr uint8_t kNotAnErrorReply = 0x52;
-constexpr uint8_t kPaperPresent = 0x12;
-constexpr uint8_t kPaperEnd = 0x72;
-
-const Bytes kNoAnswer;
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-Step firstBegin() { return {"first begin command", kFirstBegin, kNoAnswer, Fault::None}; }
 Step statusBackRequest(Bytes reply) { return {"GS a 2", {0x1D, 0x61, 0x02}, std::move(reply), Fault::None}; }
-Step ask(uint8_t n, Bytes reply) {
-    return {"DLE EOT " + std::to_string(n), {0x10, 0x04, n}, std::move(reply), Fault::None};
-}
-Step secondBegin(Fault fault = Fault::None) { return {"second begin command", kSecondBegin, kNoAnswer, fault}; }
-Step beginPoll(Bytes reply, Fault fault = Fault::None) { return {"begin poll", kBeginPoll, std::move(reply), fault}; }
-Step finalCommand() { return {"final command", kFinalCommand, kNoAnswer, Fault::None}; }
-Step endCommand(Bytes reply, Fault fault = Fault::None) {
-    return {"end command", kEndCommand, std::move(reply), fault};
-}
-Step endPoll(Bytes reply) { return {"end poll", kEndPoll, std::move(reply), Fault::None}; }
-
-std::vector<Step> steps(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The query up to the status back the printer is asked for.
 std::vector<Step> askedForStatusBack(Bytes reply) { return {firstBegin(), statusBackRequest(std::move(reply))}; }
 // A printer that sends no status back, then its real-time replies.
 std::vector<Step> realTimeQuery(std::vector<Step> requests) {
     return steps({askedForStatusBack(kNoAnswer), std::move(requests)});
 }
-
-enum class Call { Status, Begin, End };
-
-struct Outcome {
-    int result;
-    // The record when the call succeeded.
-    uint32_t offline = 0, coverOpen = 0, paperEmpty = 0;
-};
-
-struct ExchangeCase {
-    const char* name;
-    Call call;
-    std::vector<Step> steps;
-    Outcome expected;
-    Bytes waiting = {}; // sent by the printer before the call
-};
-
-void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
-
-const Outcome kFailed{0};
-const Outcome kOnLineOutcome{1};
-const Outcome kOffLineOutcome{1, 1};
 
 const ExchangeCase kCases[] = {
     // The status query: a status back already waiting answers without a
@@ -193,18 +137,6 @@ const ExchangeCase kCases[] = {
 
 class ParallelExchangeTest : public ParallelPrinterTest, public testing::WithParamInterface<ExchangeCase> {};
 
-int run(Call call, WirelanePort port, StatusRecord& status) {
-    switch (call) {
-    case Call::Status:
-        return GetParsedStatusEx(port, &status.v2, 2);
-    case Call::Begin:
-        return BeginCheckedBlockEx(port, &status.v2, 2);
-    case Call::End:
-        return EndCheckedBlockEx(port, &status.v2, 2);
-    }
-    return -1;
-}
-
 TEST_P(ParallelExchangeTest, BytesSentForEachAnswer) {
     const ExchangeCase& c = GetParam();
     ParallelExchangePeer& peer = useExchangePeer(c.steps);
@@ -214,19 +146,9 @@ TEST_P(ParallelExchangeTest, BytesSentForEachAnswer) {
         line().send(c.waiting.data(), c.waiting.size());
         ASSERT_EQ(line().pendingInput(), c.waiting.size());
     }
-    StatusRecord status(0);
-    const int result = run(c.call, port, status);
-    // The call has returned: every byte it sent has reached the far end.
-    EXPECT_TRUE(peer.script().followed()) << peer.script().report();
-    EXPECT_EQ(result, c.expected.result);
-    if (result == 1 && c.expected.result == 1) {
-        EXPECT_EQ(status.v2.offline, c.expected.offline);
-        EXPECT_EQ(status.v2.coverOpen, c.expected.coverOpen);
-        EXPECT_EQ(status.v2.receiptPaperEmpty, c.expected.paperEmpty);
-    }
+    expectExchange(c, port, peer.script());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parallel, ParallelExchangeTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parallel, ParallelExchangeTest, testing::ValuesIn(kCases), caseName);
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "parallel_printer.h"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -22,34 +21,16 @@ std::size_t ParallelExchangePeer::received(const std::uint8_t* data, std::size_t
     if (busy_)
         return 0;
     const exchange::Reaction reaction = script_.received(data, size);
-    auto line = line_.lock();
-    if (!line)
-        return size;
-    if (!reaction.reply.empty())
-        line->send(reaction.reply.data(), reaction.reply.size());
-    for (exchange::Fault fault : reaction.faults) {
-        if (fault == exchange::Fault::LinkFails)
-            line->failCalls(ERROR_GEN_FAILURE);
-        else if (fault == exchange::Fault::OutputStalls)
-            busy_ = true;
-    }
-    if (reaction.offScript)
-        line->failCalls(ERROR_GEN_FAILURE);
+    if (auto line = line_.lock())
+        exchange::playOnLine(reaction, *line, ERROR_GEN_FAILURE, [&] { busy_ = true; });
     return size;
 }
 
-std::u16string ParallelPrinterTest::deviceName() {
-    const char* name = std::getenv("WIRELANE_SIM_LPT");
-    const std::string device =
-        std::string(name != nullptr ? name : "LPT41") + "-" + std::to_string(GetCurrentProcessId());
-    return std::u16string(device.begin(), device.end());
-}
+std::u16string ParallelPrinterTest::deviceName() { return processDeviceName("WIRELANE_SIM_LPT", "LPT41"); }
 
 void ParallelPrinterTest::SetUp() {
     handlesBefore_ = winsim::testing::openHandleCount();
-    printersim::ModelConfig config;
-    config.lineTime = 1ms;
-    model_ = std::make_unique<printersim::PrinterModel>(config);
+    model_ = fastPrinter();
     link_ = std::make_unique<printersim::WinsimParallelLink>(*model_, deviceName());
 }
 

@@ -2,32 +2,13 @@
 // checked blocks, for each answer the printer can give. The far end follows a
 // script and ends the exchange as soon as the library sends anything else, so
 // a library that polls on where it should stop fails here at once.
-#include "completion_bytes.h"
+#include "exchange_steps.h"
 #include "serial_printer.h"
-
-#include <initializer_list>
-#include <ostream>
 
 namespace {
 
 using namespace completion;
-using exchange::Bytes;
-using exchange::Fault;
-using exchange::Step;
-
-// Real-time status replies: printer status (bit 3: off line), off-line cause
-// (bit 2: cover open), error status (bit 5: unrecoverable), paper sensor
-// (bits 5 and 6: paper end).
-constexpr uint8_t kOnLine = 0x12;
-constexpr uint8_t kOffLine = 0x1A;
-constexpr uint8_t kCoverClosed = 0x12;
-constexpr uint8_t kCoverOpen = 0x16;
-constexpr uint8_t kNoError = 0x12;
-constexpr uint8_t kUnrecoverable = 0x32;
-constexpr uint8_t kPaperPresent = 0x12;
-constexpr uint8_t kPaperEnd = 0x72;
-
-const Bytes kNoAnswer;
+using namespace exchange_steps;
 
 // A begin answer that stops one byte short.
 Bytes shortBeginAnswer() {
@@ -36,31 +17,13 @@ Bytes shortBeginAnswer() {
     return answer;
 }
 
-Step firstBegin() { return {"first begin command", kFirstBegin, kNoAnswer, Fault::None}; }
-Step ask(uint8_t n, Bytes reply) {
-    return {"DLE EOT " + std::to_string(n), {0x10, 0x04, n}, std::move(reply), Fault::None};
-}
-Step secondBegin(Fault fault = Fault::None) { return {"second begin command", kSecondBegin, kNoAnswer, fault}; }
-Step beginPoll(Bytes reply, Fault fault = Fault::None) { return {"begin poll", kBeginPoll, std::move(reply), fault}; }
-Step finalCommand() { return {"final command", kFinalCommand, kNoAnswer, Fault::None}; }
-Step endCommand(Bytes reply, Fault fault = Fault::None) {
-    return {"end command", kEndCommand, std::move(reply), fault};
-}
 // The first begin command and DLE EOT 1 in one write.
 Step statusRequest(Bytes reply) {
     Bytes nine = kFirstBegin;
     nine.insert(nine.end(), {0x10, 0x04, 0x01});
     return {"first begin command + DLE EOT 1", nine, std::move(reply), Fault::None};
 }
-Step endPoll(Bytes reply) { return {"end poll", kEndPoll, std::move(reply), Fault::None}; }
 Step confirmation() { return {"confirmation (first begin command)", kFirstBegin, kNoAnswer, Fault::None}; }
-
-std::vector<Step> steps(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // The status query of a printer that is on line, at the start of every begin.
 std::vector<Step> onLineQuery() { return {firstBegin(), ask(3, {kNoError}), ask(1, {kOnLine})}; }
@@ -69,26 +32,6 @@ std::vector<Step> offLineQuery(uint8_t cause, uint8_t paper) {
     return {firstBegin(), ask(3, {kNoError}), ask(1, {kOffLine}), ask(2, {cause}), ask(4, {paper})};
 }
 
-enum class Call { Status, Begin, End };
-
-struct Outcome {
-    int result;
-    // The record when the call succeeded.
-    uint32_t offline = 0, coverOpen = 0, paperEmpty = 0, etbCounter = 0;
-};
-
-struct ExchangeCase {
-    const char* name;
-    Call call;
-    std::vector<Step> steps;
-    Outcome expected;
-};
-
-void PrintTo(const ExchangeCase& c, std::ostream* out) { *out << c.name; }
-
-const Outcome kFailed{0};
-const Outcome kOnLineOutcome{1};
-const Outcome kOffLineOutcome{1, 1};
 const Outcome kConfirmed{1, 0, 0, 0, 1};
 
 const ExchangeCase kCases[] = {
@@ -172,37 +115,14 @@ const ExchangeCase kCases[] = {
 
 class SerialExchangeTest : public SerialPrinterTest, public testing::WithParamInterface<ExchangeCase> {};
 
-int run(Call call, WirelanePort port, StatusRecord& status) {
-    switch (call) {
-    case Call::Status:
-        return GetParsedStatusEx(port, &status.v2, 2);
-    case Call::Begin:
-        return BeginCheckedBlockEx(port, &status.v2, 2);
-    case Call::End:
-        return EndCheckedBlockEx(port, &status.v2, 2);
-    }
-    return -1;
-}
-
 TEST_P(SerialExchangeTest, BytesSentForEachAnswer) {
     const ExchangeCase& c = GetParam();
     SerialExchangePeer& peer = useExchangePeer(c.steps);
     WirelanePort port = open(u"9600,n,8,1,n", 50);
     ASSERT_NE(port, nullptr) << openFailure();
-    StatusRecord status(0);
-    const int result = run(c.call, port, status);
-    // The call has returned: every byte it sent has reached the far end.
-    EXPECT_TRUE(peer.script().followed()) << peer.script().report();
-    EXPECT_EQ(result, c.expected.result);
-    if (result == 1 && c.expected.result == 1) {
-        EXPECT_EQ(status.v2.offline, c.expected.offline);
-        EXPECT_EQ(status.v2.coverOpen, c.expected.coverOpen);
-        EXPECT_EQ(status.v2.receiptPaperEmpty, c.expected.paperEmpty);
-        EXPECT_EQ(status.v2.etbCounter, c.expected.etbCounter);
-    }
+    expectExchange(c, port, peer.script());
 }
 
-INSTANTIATE_TEST_SUITE_P(Serial, SerialExchangeTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Serial, SerialExchangeTest, testing::ValuesIn(kCases), caseName);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "serial_printer.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -63,36 +62,15 @@ SerialExchangePeer::SerialExchangePeer(std::vector<exchange::Step> steps)
 
 void SerialExchangePeer::received(const std::uint8_t* data, std::size_t size) {
     const exchange::Reaction reaction = script_.received(data, size);
-    auto line = line_.lock();
-    if (!line)
-        return;
-    if (!reaction.reply.empty())
-        line->send(reaction.reply.data(), reaction.reply.size());
-    for (exchange::Fault fault : reaction.faults) {
-        if (fault == exchange::Fault::LinkFails)
-            line->failCalls(ERROR_GEN_FAILURE);
-        else if (fault == exchange::Fault::OutputStalls)
-            line->holdOutput(true);
-    }
-    if (reaction.offScript)
-        line->failCalls(ERROR_GEN_FAILURE);
+    if (auto line = line_.lock())
+        exchange::playOnLine(reaction, *line, ERROR_GEN_FAILURE, [&] { line->holdOutput(true); });
 }
 
-std::u16string SerialPrinterTest::deviceName() {
-    // Port locks are machine-wide: the process id keeps this entry's port
-    // apart from the same entry's in another build tree or clone running at
-    // the same time.
-    const char* name = std::getenv("WIRELANE_SIM_COM");
-    const std::string device =
-        std::string(name != nullptr ? name : "COM41") + "-" + std::to_string(GetCurrentProcessId());
-    return std::u16string(device.begin(), device.end());
-}
+std::u16string SerialPrinterTest::deviceName() { return processDeviceName("WIRELANE_SIM_COM", "COM41"); }
 
 void SerialPrinterTest::SetUp() {
     handlesBefore_ = winsim::testing::openHandleCount();
-    printersim::ModelConfig config;
-    config.lineTime = 1ms;
-    model_ = std::make_unique<printersim::PrinterModel>(config);
+    model_ = fastPrinter();
     link_ = std::make_unique<printersim::WinsimSerialLink>(*model_, deviceName());
 }
 

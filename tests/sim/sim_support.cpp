@@ -145,6 +145,19 @@ void writeAll(WirelanePort port, const std::string& text) {
     ASSERT_EQ(at, text.size());
 }
 
+std::u16string processDeviceName(const char* variable, const char* fallback) {
+    const char* name = std::getenv(variable);
+    const std::string device =
+        std::string(name != nullptr ? name : fallback) + "-" + std::to_string(GetCurrentProcessId());
+    return std::u16string(device.begin(), device.end());
+}
+
+std::unique_ptr<printersim::PrinterModel> fastPrinter() {
+    printersim::ModelConfig config;
+    config.lineTime = 1ms;
+    return std::make_unique<printersim::PrinterModel>(config);
+}
+
 std::vector<std::string> printedLines(const printersim::PrinterModel& model) {
     std::vector<std::string> lines;
     for (const auto& item : model.transcript())

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ std::string narrow(const std::u16string& text);
 // loopback addresses (WIRELANE_SIM_NET, else `defaultBlock`), so entries can
 // run side by side on a printer's fixed ports.
 std::string nextLoopbackAddress(const char* defaultBlock);
+
+// A device name of winsim's machine for this test entry: the variable's
+// value (else `fallback`) and the process id. Port locks are machine-wide: the
+// process id keeps the entry's port apart from the same entry's in another
+// build tree or clone running at the same time.
+std::u16string processDeviceName(const char* variable, const char* fallback);
+
+// A printer model that prints a line a millisecond.
+std::unique_ptr<printersim::PrinterModel> fastPrinter();
 
 // The state of the cross-process lock the library takes for a port
 // (`lockNamePart` as the lock is named: the whole port name or the part after

@@ -18,33 +18,15 @@ TEST(WineParallel, StatusWritesTimeOutsAndCheckedBlock) {
     ASSERT_NE(port, nullptr) << "last error " << GetLastError();
 
     // The status back the printer sends when asked (GS a 2).
-    ParsedStatusV2 status;
-    std::memset(&status, 0xFF, sizeof status);
-    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
-    EXPECT_EQ(status.offline, 0u);
-    EXPECT_EQ(status.coverOpen, 0u);
-    EXPECT_EQ(status.receiptPaperEmpty, 0u);
-    EXPECT_EQ(status.rawLength, 4u);
-
+    ASSERT_NO_FATAL_FAILURE(expectOnLineStatus(port, 4));
     // The first write sends the preamble first; the printer drops it.
-    writeAll(port, "WINE PARALLEL PLAIN\n");
-    ParsedStatusV0 block{};
-    ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
-    EXPECT_EQ(block.offline, 0u);
-    writeAll(port, "WINE PARALLEL CHECKED\n");
     ParsedStatusV1 end{};
-    ASSERT_EQ(WIRELANE(EndCheckedBlockEx)(port, &end, 1), 1);
-    EXPECT_EQ(end.offline, 0u) << "the printer did not confirm the block";
-
+    ASSERT_NO_FATAL_FAILURE(printPlainAndChecked(port, "PARALLEL", end));
     // A real-time request answered on the reverse channel.
-    writeAll(port, "\x10\x04\x01");
-    uint8_t reply[8];
-    uint32_t count = 0;
-    ASSERT_EQ(WIRELANE(ReadPort)(port, reply, 1, &count), 1);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(reply[0], 0x12);
+    ASSERT_NO_FATAL_FAILURE(expectRealTimeAnswer(port));
     // Nothing more comes: the read ends with its time-out, successfully.
-    count = 99;
+    uint8_t reply[8];
+    uint32_t count = 99;
     ASSERT_EQ(WIRELANE(ReadPort)(port, reply, sizeof reply, &count), 1);
     EXPECT_EQ(count, 0u);
 
@@ -60,6 +42,7 @@ TEST(WineParallel, StatusWritesTimeOutsAndCheckedBlock) {
     EXPECT_EQ(WIRELANE(ResetDevice)(port), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     // The reopened device still carries the port.
+    ParsedStatusV2 status{};
     ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
     EXPECT_EQ(status.offline, 0u);
     EXPECT_EQ(WIRELANE(ClosePort)(port), 1);

@@ -4,7 +4,9 @@
 # pseudo-terminal that the Wine prefix sees as COM7, a parallel one on another
 # that it sees as LPT1, and a network printer with its cover open for the
 # command's tests), wait until it is ready, run the program under Wine, check
-# the transcript, stop printersim.
+# the transcript, stop printersim. printersim reads commands from a FIFO held
+# open here, so the program can send fault commands too: it finds the FIFO and
+# printersim's output in WIRELANE_WINE_PRINTERSIM_IN and _OUT.
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
@@ -20,14 +22,21 @@ if [ ! -d "$prefix/dosdevices" ]; then
 fi
 ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
-rm -f "$ready"
+commands="$workdir/printersim.in"
+rm -f "$ready" "$commands"
+mkfifo "$commands"
+# Read and write: never blocks, and printersim never sees the end of its input.
+exec 3<>"$commands"
 "$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
   --pty "$prefix/dosdevices/lpt1" --net 127.0.5.4 --ready-file "$ready" \
-  <<<"set p5 cover on" >"$out" 2>&1 &
+  <"$commands" >"$out" 2>&1 &
 pid=$!
+echo "set p5 cover on" >&3
 stop() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  exec 3>&-
+  rm -f "$commands"
 }
 trap stop EXIT
 for _ in $(seq 1 200); do
@@ -48,7 +57,8 @@ if [ ! -e "$ready" ] || ! grep -qx "printersim: ok" "$out"; then
 fi
 rc=0
 # Through a file: a wine server started here lives on and would hold a pipe open.
-"$wine_run" "$program" >"$workdir/program.out" 2>&1 </dev/null || rc=$?
+WIRELANE_WINE_PRINTERSIM_IN=$commands WIRELANE_WINE_PRINTERSIM_OUT=$out \
+  "$wine_run" "$program" >"$workdir/program.out" 2>&1 </dev/null 3>&- || rc=$?
 cat "$workdir/program.out"
 stop
 trap - EXIT

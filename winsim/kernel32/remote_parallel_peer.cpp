@@ -8,6 +8,8 @@
 #include "parallel_device.h"
 #include "vendor_usb_device.h"
 
+#include "../parallel_frames.h"
+
 #include <ntddpar.h>
 
 #include <condition_variable>
@@ -26,40 +28,6 @@
 namespace winsim {
 namespace {
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool receiveAll(int fd, std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-void putLength(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t getLength(const std::uint8_t* at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-    return value;
-}
-
 // Where the printer's data frames go: the host's input queue of the device.
 using DataSink = std::function<void(const std::uint8_t*, std::size_t)>;
 
@@ -73,10 +41,9 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
     }
 
     std::size_t received(const std::uint8_t* data, std::size_t size) override {
-        std::vector<std::uint8_t> frame(5 + size);
-        frame[0] = testing::kParallelFrameWrite;
-        putLength(&frame[1], static_cast<std::uint32_t>(size));
-        std::memcpy(frame.data() + 5, data, size);
+        std::vector<std::uint8_t> frame =
+            testing::frameHead(testing::kParallelFrameWrite, static_cast<std::uint32_t>(size));
+        frame.insert(frame.end(), data, data + size);
         const std::optional<std::uint32_t> taken = request(frame, testing::kParallelFrameTaken);
         return taken ? *taken : 0; // a printer out of reach takes nothing
     }
@@ -100,7 +67,7 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
         answer_.reset();
         const int fd = fd_;
         lock.unlock();
-        const bool sent = sendAll(fd, frame.data(), frame.size());
+        const bool sent = testing::sendFrameBytes(fd, frame.data(), frame.size());
         lock.lock();
         if (!sent)
             return std::nullopt;
@@ -138,14 +105,11 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
     void readFrames(int fd) {
         for (;;) {
             std::uint8_t kind = 0;
-            if (!receiveAll(fd, &kind, 1))
+            if (!testing::receiveFrameBytes(fd, &kind, 1))
                 break;
             if (kind == testing::kParallelFrameData) {
-                std::uint8_t length[4];
-                if (!receiveAll(fd, length, 4))
-                    break;
-                std::vector<std::uint8_t> bytes(getLength(length));
-                if (!receiveAll(fd, bytes.data(), bytes.size()))
+                std::vector<std::uint8_t> bytes;
+                if (!testing::receiveFramePayload(fd, bytes))
                     break;
                 DataSink sink;
                 {
@@ -158,13 +122,11 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
             }
             std::uint32_t value = 0;
             if (kind == testing::kParallelFrameTaken) {
-                std::uint8_t length[4];
-                if (!receiveAll(fd, length, 4))
+                if (!testing::receiveFrameLength(fd, value))
                     break;
-                value = getLength(length);
             } else if (kind == testing::kParallelFrameStatus) {
                 std::uint8_t status = 0;
-                if (!receiveAll(fd, &status, 1))
+                if (!testing::receiveFrameBytes(fd, &status, 1))
                     break;
                 value = status;
             } else if (kind != testing::kParallelFrameInitDone) {

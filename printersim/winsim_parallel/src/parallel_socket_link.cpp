@@ -2,6 +2,7 @@
 
 #include "printersim/winsim_parallel_link.h"
 
+#include <winsim/parallel_frames.h>
 #include <winsim/testing.h>
 
 #include <cstring>
@@ -14,36 +15,9 @@
 #include <unistd.h>
 
 namespace printersim {
-namespace {
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool receiveAll(int fd, std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-void putLength(std::vector<std::uint8_t>& frame, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        frame.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-} // namespace
+using winsim::testing::receiveFrameBytes;
+using winsim::testing::sendFrameBytes;
 
 ParallelSocketLink::ParallelSocketLink(PrinterModel& model, std::string socketPath, StatusByte statusByte)
     : model_(model), path_(std::move(socketPath)), statusByte_(statusByte) {
@@ -92,11 +66,11 @@ bool ParallelSocketLink::sendData(int fd) {
     const Bytes replies = model_.takeReplies();
     if (replies.empty())
         return true;
-    std::vector<std::uint8_t> frame{winsim::testing::kParallelFrameData};
-    putLength(frame, static_cast<std::uint32_t>(replies.size()));
+    std::vector<std::uint8_t> frame =
+        winsim::testing::frameHead(winsim::testing::kParallelFrameData, static_cast<std::uint32_t>(replies.size()));
     frame.insert(frame.end(), replies.begin(), replies.end());
     std::lock_guard<std::mutex> lock(sendMutex_);
-    return sendAll(fd, frame.data(), frame.size());
+    return sendFrameBytes(fd, frame.data(), frame.size());
 }
 
 void ParallelSocketLink::serveClient(int fd) {
@@ -112,21 +86,16 @@ void ParallelSocketLink::serveClient(int fd) {
         if (fds[1].revents != 0)
             break;
         std::uint8_t kind = 0;
-        if (!receiveAll(fd, &kind, 1))
+        if (!receiveFrameBytes(fd, &kind, 1))
             break;
         std::vector<std::uint8_t> answer;
         if (kind == winsim::testing::kParallelFrameWrite) {
-            std::uint8_t length[4];
-            if (!receiveAll(fd, length, 4))
-                break;
-            const std::uint32_t size =
-                length[0] | length[1] << 8 | length[2] << 16 | static_cast<std::uint32_t>(length[3]) << 24;
-            Bytes bytes(size);
-            if (!receiveAll(fd, bytes.data(), bytes.size()))
+            Bytes bytes;
+            if (!winsim::testing::receiveFramePayload(fd, bytes))
                 break;
             model_.feed(bytes);
-            answer.push_back(winsim::testing::kParallelFrameTaken);
-            putLength(answer, size);
+            answer = winsim::testing::frameHead(winsim::testing::kParallelFrameTaken,
+                                                static_cast<std::uint32_t>(bytes.size()));
         } else if (kind == winsim::testing::kParallelFrameQuery) {
             ++queries_;
             const Status status = model_.status();
@@ -140,7 +109,7 @@ void ParallelSocketLink::serveClient(int fd) {
             break;
         }
         std::lock_guard<std::mutex> lock(sendMutex_);
-        if (!sendAll(fd, answer.data(), answer.size()))
+        if (!sendFrameBytes(fd, answer.data(), answer.size()))
             break;
     }
     model_.unsubscribe(subscription);
