@@ -140,8 +140,7 @@ class ParallelRig : public PrinterRig {
 class VendorUsbRig : public PrinterRig {
   public:
     VendorUsbRig() : PrinterRig(200) {
-        const char* base = std::getenv("WIRELANE_FAULTS_VENDOR_COM");
-        device_ = wide(std::string(base != nullptr ? base : "COM64") + "-" + std::to_string(GetCurrentProcessId()));
+        device_ = processDeviceName("WIRELANE_FAULTS_VENDOR_COM", "COM64");
         restore();
     }
     ~VendorUsbRig() override { link_.reset(); }
