@@ -82,7 +82,8 @@ run_target ansi_argument "$((seconds / 6 + 1))"
 # The port-name rules: the transport table over every transport built.
 mapfile -t transport_sources < <(find "$here/wirelane/transports" "$here/wirelane/port" "$here/wirelane/status" \
   -name '*.cpp' | sort)
-clang++ "${flags[@]}" -o "$out/port_names_fuzz" \
+# The vendor-USB transport takes its vendor id from the build (CMake's default).
+clang++ "${flags[@]}" -DWIRELANE_USB_VENDOR_ID=0x2F6B -o "$out/port_names_fuzz" \
   "$here/fuzz/port_names_fuzz.cpp" "$here/wirelane/api/transport_table.cpp" "${transport_sources[@]}" \
   "$here/wirelane/foundation/CLocaleConversion.cpp" \
   "${winsim_link[@]}"

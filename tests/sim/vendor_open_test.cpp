@@ -1,6 +1,8 @@
 // Which printer a "USBVEN:" name reaches, under which port lock.
 #include "vendor_printer.h"
 
+#include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -16,6 +18,11 @@ bool reaches(WirelanePort port, printersim::PrinterModel& model) {
     if (WritePort(port, &byte, 1, &written) != 1 || written != 1)
         return false;
     return model.bytesReceived() == before + 1;
+}
+
+std::u16string wideNumber(int n) {
+    const std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
 }
 
 std::u16string lockName(const std::u16string& comName) { return u"Global\\KeloVantrix.Wirelane.dll." + comName; }
@@ -186,4 +193,91 @@ TEST_F(VendorPrinterTest, PortLockSharedWithTheSerialName) {
     }
     // Free again once closed: the vendor name opens from another thread.
     EXPECT_EQ(opensElsewhere(u"USBVEN:" + com, 0).first, true);
+}
+
+struct RegistryCase {
+    const char* name;
+    std::function<void()> seed; // values made ahead of the printer's
+    bool reached;
+    DWORD openError = 0; // 0: the open succeeds
+};
+
+// What the driver's key may hold ahead of the printer: the search reads up to
+// the first value it cannot take and never past 256 values.
+TEST_F(VendorPrinterTest, SerialCommValuesTheSearchCannotTake) {
+    const std::u16string key = u"HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    const auto text = [](const std::u16string& s, bool terminated) {
+        Bytes data;
+        for (char16_t c : s) {
+            data.push_back(static_cast<uint8_t>(c));
+            data.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        if (terminated)
+            data.insert(data.end(), {0, 0});
+        return data;
+    };
+    const RegistryCase cases[] = {
+        {"nothing ahead", [] {}, true},
+        {"a number", [&] { winsim::testing::setRegistryDword(HKEY_LOCAL_MACHINE, key, u"\\Device\\Number", 5); },
+         false},
+        {"a name of 300 characters",
+         [&] { winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key, std::u16string(300, u'N'), u"COM1"); },
+         false},
+        {"a text of 600 bytes",
+         [&] {
+             winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key, u"\\Device\\Long", std::u16string(299, u'C'));
+         },
+         false},
+        {"a text without its zero",
+         [&] {
+             winsim::testing::setRegistryValue(HKEY_LOCAL_MACHINE, key, u"\\Device\\Bare", REG_SZ,
+                                               text(u"COM1", false));
+         },
+         true},
+        {"an odd number of bytes",
+         [&] {
+             winsim::testing::setRegistryValue(HKEY_LOCAL_MACHINE, key, u"\\Device\\Odd", REG_SZ, {'C', 0, 'O'});
+         },
+         true},
+        {"the vendor's device with an empty COM name",
+         [&] { winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key, instancePath(0x0004, u"EMPTY001"), u""); },
+         true},
+        {"the vendor's device with a COM name of 260 characters",
+         [&] {
+             winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key, instancePath(0x0004, u"LONG0001"),
+                                                std::u16string(260, u'C'));
+         },
+         false},
+        // 520 bytes with its zero: read whole, but no port lock can be named after it.
+        {"the vendor's device with a COM name of 259 characters",
+         [&] {
+             winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key, instancePath(0x0004, u"LONG0002"),
+                                                std::u16string(259, u'C'));
+         },
+         false, ERROR_FILENAME_EXCED_RANGE},
+        {"256 devices of another vendor",
+         [&] {
+             for (int i = 0; i < 256; ++i)
+                 winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, key,
+                                                    u"\\??\\USB#VID_1234&PID_0002#A" + wideNumber(i), u"COM1");
+         },
+         false},
+    };
+    for (const RegistryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        link().unplug();
+        winsim::testing::resetMachine();
+        c.seed();
+        link().replug(); // registered last
+        SetLastError(0xDEAD);
+        WirelanePort port = open(u"USBVEN:");
+        if (c.openError != 0) {
+            EXPECT_EQ(port, nullptr);
+            EXPECT_EQ(GetLastError(), c.openError);
+            continue;
+        }
+        ASSERT_NE(port, nullptr) << GetLastError();
+        EXPECT_EQ(reaches(port, model()), c.reached);
+        close(port);
+    }
 }

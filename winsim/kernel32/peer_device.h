@@ -114,6 +114,11 @@ template <typename Peer> class PeerDevice {
         input_.insert(input_.end(), data, data + size);
         changed_.notify_all();
     }
+    // A field as the test side reads it, under the lock.
+    template <typename T> T locked(const T& field) const {
+        Lock lock(mutex_);
+        return field;
+    }
     std::size_t queuedInput() const {
         Lock lock(mutex_);
         return input_.size();

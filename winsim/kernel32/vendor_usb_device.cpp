@@ -137,24 +137,9 @@ void VendorUsbDevice::failRequest(unsigned long code, unsigned long error) { set
 COMMTIMEOUTS VendorUsbDevice::timeouts() const { return currentTimeouts(); }
 std::size_t VendorUsbDevice::pendingInput() const { return queuedInput(); }
 
-unsigned VendorUsbDevice::openCount() const {
-    Lock lock(mutex_);
-    return opensMade_;
-}
-
-unsigned VendorUsbDevice::statusRequests() const {
-    Lock lock(mutex_);
-    return statusRequests_;
-}
-
-unsigned VendorUsbDevice::resetRequests() const {
-    Lock lock(mutex_);
-    return resetRequests_;
-}
-
-bool VendorUsbDevice::isOpen() const {
-    Lock lock(mutex_);
-    return open_;
-}
+unsigned VendorUsbDevice::openCount() const { return locked(opensMade_); }
+unsigned VendorUsbDevice::statusRequests() const { return locked(statusRequests_); }
+unsigned VendorUsbDevice::resetRequests() const { return locked(resetRequests_); }
+bool VendorUsbDevice::isOpen() const { return locked(open_); }
 
 } // namespace winsim
