@@ -3,7 +3,6 @@
 // status service. The script then finds the printed lines in the transcript.
 #include "wine_library.h"
 
-
 namespace {
 
 using namespace wine_tests;
