@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -25,6 +26,24 @@ struct LatencyTarget {
     // What sets the floor, where it is more than the transport's sleeps.
     std::string limitedBy = "the transport's fixed sleeps; the printer's print time";
 };
+
+// The parallel rows' time-out. The parallel transport's reads wait out the
+// read time-out whenever fewer bytes come than they ask for, and a port tells
+// nothing of what waits: a status query reads what waits, asks for a status
+// back and reads after 100 ms (two time-outs and the pause); a begin is that
+// and one poll read; an end reads once after 100 ms. So its floors are
+// time-outs, and the figures scale with it.
+constexpr uint32_t kParallelTimeoutMs = 100;
+
+inline LatencyTarget parallelTarget(std::string transport, std::u16string portName) {
+    return {std::move(transport),
+            std::move(portName),
+            u"",
+            2.0 * kParallelTimeoutMs + 100,
+            4.0 * kParallelTimeoutMs + 200,
+            kParallelTimeoutMs,
+            "each read waits the read time-out (the port tells nothing of what waits); the sleeps"};
+}
 
 class LatencyPrinters {
   public:

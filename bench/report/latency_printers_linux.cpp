@@ -18,10 +18,6 @@ namespace {
 
 std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// The parallel rows' time-out: every read of the parallel transport waits it
-// out (see the floors below), so the figures scale with it.
-constexpr uint32_t kParallelTimeoutMs = 100;
-
 } // namespace
 
 struct LatencyPrinters::Printers {
@@ -68,12 +64,7 @@ struct LatencyPrinters::Printers {
 
 // Floors: the serial begin polls at once and its end reads after 100 ms; the
 // network begin and end each sleep 100 ms before their first read.
-//
-// The parallel transport reads with the device's read time-out and a port
-// tells nothing of what waits, so each read waits it out unless 63 bytes
-// come: a status query reads what waits, asks for a status back and reads
-// after 100 ms (two time-outs and the pause); a begin is that, and one poll
-// read; an end reads once after 100 ms.
+// The parallel floors are parallelTarget's.
 //
 // A vendor USB status waits out a read for a block already there, sleeps
 // 100 ms after asking and reads the block with the whole time-out (it wants
@@ -89,9 +80,7 @@ LatencyPrinters::LatencyPrinters(const Options&)
       targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
                {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
                {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
-               {"parallel (winsim LPT, time-out 100 ms)", u"LPT19998", u"", 2.0 * kParallelTimeoutMs + 100,
-                4.0 * kParallelTimeoutMs + 200, kParallelTimeoutMs,
-                "each read waits the read time-out (the port tells nothing of what waits); the sleeps"},
+               parallelTarget("parallel (winsim LPT, time-out 100 ms)", u"LPT19998"),
                {"vendor USB (winsim COM, time-out 50 ms)", u"USBVEN:BENCH001", u"", kVendorStatusMs,
                 4 * kVendorStatusMs, kVendorTimeoutMs,
                 "each status read waits the read time-out for a block already there; the sleeps"},

@@ -12,6 +12,7 @@ struct Options {
     bool quick = false;        // fewer trials and cycles: a smoke run
     std::string inBandAddress; // a printer in in-band mode (Windows: printersim started by the script)
     std::string statusAddress; // a printer in status-port mode
+    std::string parallelPort;  // Windows: an LPT port with a printer (printersim's pseudo-terminal), if any
 };
 
 void reportHandleLookup(const Options& options, Table& table);    // P1

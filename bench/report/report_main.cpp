@@ -1,7 +1,7 @@
 // The benchmark report: every figure measured side by side in one run and
 // printed as one table. See bench/README.md.
 //
-//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS]
+//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS [--parallel LPTn]]
 //
 // The printer addresses are needed by the Windows build only (printersim runs
 // outside it); on Linux printersim runs inside the report.
@@ -23,8 +23,13 @@ int main(int argc, char** argv) {
             options.inBandAddress = argv[++i];
         } else if (arg == "--status-port" && i + 1 < argc) {
             options.statusAddress = argv[++i];
+        } else if (arg == "--parallel" && i + 1 < argc) {
+            options.parallelPort = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--in-band ADDRESS --status-port ADDRESS]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--quick] [--in-band ADDRESS --status-port ADDRESS"
+                         " [--parallel LPTn]]\n",
+                         argv[0]);
             return 2;
         }
     }

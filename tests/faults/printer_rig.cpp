@@ -7,6 +7,7 @@
 
 #include <winsim/testing.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,13 +20,20 @@ namespace {
 
 std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+// A device name of this rig's own: the soak runs the serial rig and the
+// external one over serial side by side in one process.
+std::u16string rigDeviceName(const char* variable, const char* fallback) {
+    static std::atomic<int> rigs{0};
+    return processDeviceName(variable, fallback) + u"-" + wide(std::to_string(++rigs));
+}
+
 // A COM device of winsim's machine with printersim behind it. The device name
 // carries the process id: port locks are machine-wide, and another build tree
 // may run the same suite at the same time.
 class SerialRig : public PrinterRig {
   public:
     SerialRig() : PrinterRig(200) {
-        device_ = processDeviceName("WIRELANE_FAULTS_COM", "COM61");
+        device_ = rigDeviceName("WIRELANE_FAULTS_COM", "COM61");
         link_ = std::make_unique<printersim::WinsimSerialLink>(*model_, device_);
     }
     ~SerialRig() override { link_.reset(); }
@@ -95,7 +103,7 @@ class TcpRig : public PrinterRig {
 class ParallelRig : public PrinterRig {
   public:
     ParallelRig() : PrinterRig(200) {
-        device_ = processDeviceName("WIRELANE_FAULTS_LPT", "LPT61");
+        device_ = rigDeviceName("WIRELANE_FAULTS_LPT", "LPT61");
         link_ = std::make_unique<printersim::WinsimParallelLink>(*model_, device_);
     }
     ~ParallelRig() override { link_.reset(); }

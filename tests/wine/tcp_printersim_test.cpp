@@ -3,8 +3,6 @@
 // status service. The script then finds the printed lines in the transcript.
 #include "wine_library.h"
 
-#include <cstring>
-
 namespace {
 
 using namespace wine_tests;
@@ -23,11 +21,7 @@ TEST_P(WinePrinter, StatusWritesAndCheckedBlock) {
     WirelanePort port = WIRELANE(OpenPortW)(c.port, c.settings, 3000);
     ASSERT_NE(port, nullptr) << c.name << ": last error " << GetLastError();
     ParsedStatusV2 status;
-    std::memset(&status, 0xFF, sizeof status);
-    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
-    EXPECT_EQ(status.offline, 0u);
-    EXPECT_EQ(status.coverOpen, 0u);
-    EXPECT_EQ(status.rawLength, 9u);
+    ASSERT_NO_FATAL_FAILURE(expectOnLineStatus(port, 9, &status));
     EXPECT_EQ(status.raw[0], 0x23);
     uint32_t online = 7;
     ASSERT_EQ(WIRELANE(GetOnlineStatus)(port, &online), 1);

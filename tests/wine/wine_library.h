@@ -55,8 +55,9 @@ inline std::string fileText(const std::wstring& path) {
     return text;
 }
 
-// A status query of a printer on line, its reply `rawLength` bytes long.
-inline void expectOnLineStatus(WirelanePort port, uint32_t rawLength) {
+// A status query of a printer on line, its reply `rawLength` bytes long; the
+// record in `got` when given.
+inline void expectOnLineStatus(WirelanePort port, uint32_t rawLength, ParsedStatusV2* got = nullptr) {
     ParsedStatusV2 status;
     std::memset(&status, 0xFF, sizeof status);
     ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
@@ -64,6 +65,8 @@ inline void expectOnLineStatus(WirelanePort port, uint32_t rawLength) {
     EXPECT_EQ(status.coverOpen, 0u);
     EXPECT_EQ(status.receiptPaperEmpty, 0u);
     EXPECT_EQ(status.rawLength, rawLength);
+    if (got != nullptr)
+        *got = status;
 }
 
 // "WINE <name> PLAIN" written plainly, then "WINE <name> CHECKED" in a
