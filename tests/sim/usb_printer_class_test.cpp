@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -470,4 +471,52 @@ TEST_F(UsbPrinterTest, TwoThreadsWritingThroughOneHandleTakeTurns) {
     EXPECT_TRUE(printedEventually(model(), "AAAAAAAA"));
     EXPECT_TRUE(printedEventually(model(), "BBBBBBBB"));
     EXPECT_EQ(line().openCount(), 3u) << "the open's proof, then one open per write";
+}
+
+// Values a careless installer or a hostile program can leave in the registry
+// make the device not found; nothing is read past what the system returned.
+TEST_F(UsbPrinterTest, DeviceRegistryValuesOfTheWrongKindFindNoDevice) {
+    printersim::PrinterModel otherModel;
+    printersim::WinsimUsbLink port3(otherModel, 3, u"SIM0003");
+    const std::u16string key = port3.line().interfaceKeyPath();
+    const std::u16string symbolicKey =
+        u"SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_0FE6&PID_0811\\SIM0003\\Device Parameters";
+    auto text = [](const std::u16string& s) {
+        std::vector<uint8_t> bytes((s.size() + 1) * sizeof(char16_t));
+        std::memcpy(bytes.data(), s.c_str(), bytes.size());
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::u16string keyPath;
+        std::u16string value;
+        DWORD type;
+        std::vector<uint8_t> data;
+        std::u16string portName;
+    };
+    const Case cases[] = {
+        {"\"Port Number\" of the right bytes but as text", key, u"Port Number", REG_SZ, {3, 0, 0, 0}, u"USB003"},
+        {"\"Port Number\" of eight bytes", key, u"Port Number", REG_BINARY, {3, 0, 0, 0, 0, 0, 0, 0}, u"USB003"},
+        {"\"Port Number\" of two bytes", key, u"Port Number", REG_DWORD, {3, 0}, u"USB003"},
+        {"\"SymbolicName\" longer than 260 characters, unterminated", symbolicKey, u"SymbolicName", REG_SZ,
+         std::vector<uint8_t>(600, 'A'), u"USBPRN:Front"},
+        {"\"SymbolicName\" of one character", symbolicKey, u"SymbolicName", REG_SZ, text(u"\\"), u"USBPRN:Front"},
+    };
+    addQueue(u"Front", u"USBPRN:Plug", u"");
+    addQueue(u"Plug", u"USB003", port3.line().printerInstanceId());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Found while the value is as the system writes it.
+        WirelanePort good = open(c.portName);
+        ASSERT_NE(good, nullptr);
+        close(good);
+        const unsigned opensBefore = port3.line().openCount();
+        port3.unplug(); // plugging in again writes the values afresh
+        port3.plugIn();
+        winsim::testing::setRegistryValue(HKEY_LOCAL_MACHINE, c.keyPath, c.value, c.type, c.data);
+        EXPECT_EQ(open(c.portName), nullptr);
+        EXPECT_EQ(port3.line().openCount(), 0u) << "opens before: " << opensBefore;
+        port3.unplug();
+        port3.plugIn();
+    }
 }
