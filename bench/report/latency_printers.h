@@ -22,9 +22,10 @@ struct LatencyTarget {
     std::u16string settings;
     double statusFloorMs; // the sleeps the transport's status query makes
     double blockFloorMs;  // the sleeps of a begin and an end answered at once
-    uint32_t timeoutMs = 3000;
+    uint32_t timeoutMs = 3000; // the open's time-out
     // What sets the floor, where it is more than the transport's sleeps.
     std::string limitedBy = "the transport's fixed sleeps; the printer's print time";
+    long portThreads = 0; // threads an open port runs (a USB port's power watcher)
 };
 
 // The parallel rows' time-out. The parallel transport's reads wait out the

@@ -1,5 +1,7 @@
 #include "latency_printers.h"
 
+#include "foundation/win32api/WatcherClassLock.h"
+
 #include "printersim/net_server.h"
 #include "printersim/printer_model.h"
 #include "printersim/winsim_parallel_link.h"
@@ -7,6 +9,7 @@
 #include "printersim/winsim_vendor_link.h"
 
 #include <winsim/testing.h>
+#include "printersim/winsim_usb_link.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,12 @@ std::u16string wide(const std::string& text) { return std::u16string(text.begin(
 } // namespace
 
 struct LatencyPrinters::Printers {
+    // The report links the library's layers, not the library: what its load
+    // would make for the USB port's power watcher is made here.
+    struct WatcherClassLock {
+        WatcherClassLock() { com::KeloVantrix::win32api::createWatcherClassLock(); }
+        ~WatcherClassLock() { com::KeloVantrix::win32api::releaseWatcherClassLock(); }
+    } watcherClassLock;
     printersim::PrinterModel serialModel;
     printersim::WinsimSerialLink serialLink{serialModel, u"COM19998"};
     printersim::PrinterModel inBandModel;
@@ -37,8 +46,11 @@ struct LatencyPrinters::Printers {
     HMODULE sharedLibrary = nullptr;
     std::string traceFile = "/tmp/wirelane-bench-" + std::to_string(getpid()) + ".trace";
 
+    printersim::PrinterModel usbModel;
+    printersim::WinsimUsbLink usbLink{usbModel, 998, u"BENCH998"};
+
     Printers() {
-        for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &vendorModel, &parallelModel})
+        for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &vendorModel, &parallelModel, &usbModel})
             model->setLineTime(std::chrono::microseconds(static_cast<long>(kLineMs * 1000)));
         const std::u16string library = wide(WIRELANE_SHARED_LIBRARY);
         sharedLibrary = LoadLibraryW(reinterpret_cast<LPCWSTR>(library.c_str()));
@@ -61,6 +73,16 @@ struct LatencyPrinters::Printers {
         return c;
     }
 };
+
+// The USB printer-class status query waits out two reads of a printer with
+// nothing to say (two time-outs), then 100 ms before each of the two replies
+// of an on-line printer. Its begin is that status query; its end reads the
+// answer to the end command 100 ms after sending it. An open port runs one
+// thread, its power watcher.
+constexpr uint32_t kUsbTimeoutMs = 100;
+constexpr double kUsbStatusFloorMs = 2.0 * kUsbTimeoutMs + 2 * 100;
+constexpr double kUsbBlockFloorMs = kUsbStatusFloorMs + 100;
+constexpr long kUsbPortThreads = 1;
 
 // Floors: the serial begin polls at once and its end reads after 100 ms; the
 // network begin and end each sleep 100 ms before their first read.
@@ -86,7 +108,9 @@ LatencyPrinters::LatencyPrinters(const Options&)
                 "each status read waits the read time-out for a block already there; the sleeps"},
                {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
                 wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 3000,
-                "the serial port's sleeps; the plug-in's load and its trace file"}} {}
+                "the serial port's sleeps; the plug-in's load and its trace file"},
+               {"USB printer class (winsim USB998)", u"USB998", u"", kUsbStatusFloorMs, kUsbBlockFloorMs, kUsbTimeoutMs,
+                "two reads of a printer with nothing to say wait their time-outs; the sleeps", kUsbPortThreads}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 

@@ -4,6 +4,7 @@
 #include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
 #include "printersim/winsim_vendor_link.h"
+#include "printersim/winsim_usb_link.h"
 
 #include <winsim/testing.h>
 
@@ -148,7 +149,7 @@ class ParallelRig : public PrinterRig {
 class VendorUsbRig : public PrinterRig {
   public:
     VendorUsbRig() : PrinterRig(200) {
-        device_ = processDeviceName("WIRELANE_FAULTS_VENDOR_COM", "COM64");
+        device_ = rigDeviceName("WIRELANE_FAULTS_VENDOR_COM", "COM64");
         restore();
     }
     ~VendorUsbRig() override { link_.reset(); }
@@ -223,6 +224,39 @@ class ExternalRig : public PrinterRig {
     std::string traceFile_;
 };
 
+// A USB printer-class device of winsim's machine with printersim behind it,
+// on the port number WIRELANE_FAULTS_USB (USB061 unless set). The transport
+// finds the device afresh for every call, so a handle outlives an unplug.
+class UsbRig : public PrinterRig {
+  public:
+    UsbRig() : PrinterRig(200) {
+        const char* number = std::getenv("WIRELANE_FAULTS_USB");
+        portNumber_ = static_cast<uint32_t>(std::strtoul(number != nullptr ? number : "61", nullptr, 10));
+        char name[16];
+        std::snprintf(name, sizeof name, "USB%03u", static_cast<unsigned>(portNumber_));
+        portName_ = wide(name);
+        link_ = std::make_unique<printersim::WinsimUsbLink>(*model_, portNumber_, u"FAULTS" + portName_);
+    }
+    ~UsbRig() override { link_.reset(); }
+
+    std::u16string portName() const override { return portName_; }
+    std::u16string portSettings() const override { return u""; }
+    void breakLink() override { link_->unplug(); }
+    void pullPlug() override { link_->unplug(); }
+    void restore() override { link_->plugIn(); }
+    bool handleOutlivesLoss() const override { return true; }
+    bool beginFailsUnreachable() const override { return false; }
+    std::size_t connectionsMade() const override { return 0; }
+    // Two reads before the requests, then one per request (error status,
+    // printer status, off-line cause, paper sensor).
+    unsigned waitsPerStatus() const override { return 6; }
+
+  private:
+    uint32_t portNumber_ = 0;
+    std::u16string portName_;
+    std::unique_ptr<printersim::WinsimUsbLink> link_;
+};
+
 } // namespace
 
 const std::vector<TransportRow> kTransports = {
@@ -238,4 +272,5 @@ const std::vector<TransportRow> kTransports = {
          return std::unique_ptr<PrinterRig>(
              new ExternalRig(std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand))));
      }},
+    {"usb printer class", [] { return std::unique_ptr<PrinterRig>(new UsbRig()); }},
 };

@@ -324,6 +324,7 @@ int main(int argc, char** argv) {
     setenv("WIRELANE_FAULTS_COM", "COM62", 0);
     setenv("WIRELANE_FAULTS_VENDOR_COM", "COM65", 0);
     setenv("WIRELANE_FAULTS_LPT", "LPT62", 0);
+    setenv("WIRELANE_FAULTS_USB", "62", 0);
 
     std::vector<std::unique_ptr<TransportSoak>> soaks;
     for (const TransportRow& row : kTransports) {
