@@ -9,7 +9,8 @@ if [ "$exports" != "$expected" ]; then
   echo "unexpected exports: $exports" >&2
   exit 1
 fi
-allowed="KERNEL32.dll ADVAPI32.dll USER32.dll WS2_32.dll WINSPOOL.DRV SETUPAPI.dll CFGMGR32.dll msvcrt.dll"
+# GDI32: the power watchers' window class takes the white stock brush.
+allowed="KERNEL32.dll ADVAPI32.dll USER32.dll GDI32.dll WS2_32.dll WINSPOOL.DRV SETUPAPI.dll CFGMGR32.dll msvcrt.dll"
 for dll in $(sed -n 's/^\s*DLL Name: //p' "$dump"); do
   case " $allowed " in
     *" $dll "*) ;;

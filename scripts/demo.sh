@@ -8,19 +8,36 @@
 #   --trace            (with either) through the trace plug-in, registered as
 #                      TRACE for the run: prints to TRACE:TCP:<address> and
 #                      shows the trace file
+#   --port USB001      (native) a USB printer-class printer instead: printersim
+#                      serves it on a Unix socket that the command's simulated
+#                      machine plugs in as USB001 (WINSIM_USB_DEVICES); with
+#                      --port "USBPRN:Demo Receipt" through a print queue on it
 # WIRELANE_DEMO_BUILD_DIR / WIRELANE_DEMO_WINDOWS_BUILD_DIR use trees built
 # already instead of the presets; WIRELANE_DEMO_ADDRESS picks another address.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-windows=no trace=no
-for argument in "$@"; do
-  case "$argument" in
+windows=no trace=no usb=
+usage() { echo "usage: $0 [--windows] [--trace] | [--port USB001|'USBPRN:Demo Receipt']" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
     --windows) windows=yes ;;
     --trace) trace=yes ;;
-    *) echo "usage: $0 [--windows] [--trace]" >&2; exit 2 ;;
+    --port)
+      [ $# -ge 2 ] || usage
+      case "$2" in
+        USB001 | usb001 | "USBPRN:Demo Receipt") usb=$2 ;;
+        *) echo "--port: USB001 or 'USBPRN:Demo Receipt' (network printers are the default)" >&2; exit 2 ;;
+      esac
+      shift ;;
+    *) usage ;;
   esac
+  shift
 done
+if [ -n "$usb" ] && { [ "$windows" = yes ] || [ "$trace" = yes ]; }; then
+  echo "--port $usb runs natively only: the printer is reached through winsim's simulated USB device" >&2
+  exit 2
+fi
 address=${WIRELANE_DEMO_ADDRESS:-127.0.0.2}
 port="TCP:$address"
 settings=
@@ -96,8 +113,18 @@ if [ "$trace" = yes ]; then
   port="TRACE:$port"
 fi
 
-echo "=== starting printersim, the emulated receipt printer, on $address"
-"$printersim" --net "$address" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
+if [ -n "$usb" ]; then
+  echo "=== starting printersim, the emulated receipt printer, as a USB printer on $work/usb.sock"
+  printer_option=(--usb "$work/usb.sock")
+  # The command's simulated machine: the printer on USB001, a queue on it.
+  export WINSIM_USB_DEVICES="1=$work/usb.sock"
+  export WINSIM_PRINT_QUEUES="Demo Receipt=USB001"
+  port=$usb
+else
+  echo "=== starting printersim, the emulated receipt printer, on $address"
+  printer_option=(--net "$address")
+fi
+"$printersim" "${printer_option[@]}" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
 sim=$!
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
 [ -e "$work/ready" ] || { echo "printersim did not start:" >&2; cat "$work/printersim.log" >&2; exit 1; }

@@ -9,6 +9,7 @@
 #include "kernel32/serial_device.h"
 #include "kernel32/shared_mutex_segment.h"
 #include "kernel32/thread_termination.h"
+#include "setupapi/device_interfaces.h"
 #include "setupapi/device_tree.h"
 #include "user32/window_manager.h"
 #include "winspool/spooler.h"
@@ -117,6 +118,7 @@ void resetMachine() {
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();
     winsim::cfgmgr32::removeAllDeviceNodes();
+    winsim::setupapi::removeAllInterfaces();
 }
 
 void forgetSocketOptions() { winsim::ws2::forgetConnectedOptions(); }

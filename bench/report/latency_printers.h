@@ -19,8 +19,9 @@ struct LatencyTarget {
     std::string transport; // as the table names it
     std::u16string portName;
     std::u16string settings;
-    double statusFloorMs; // the sleeps the transport's status query makes
-    double blockFloorMs;  // the sleeps of a begin and an end answered at once
+    double statusFloorMs;      // the sleeps the transport's status query makes
+    double blockFloorMs;       // the sleeps of a begin and an end answered at once
+    uint32_t timeoutMs = 3000; // the open's time-out
 };
 
 class LatencyPrinters {

@@ -10,8 +10,6 @@
 namespace report {
 namespace {
 
-constexpr uint32_t kTimeoutMs = 3000;
-
 const WirelaneChar* w(const std::u16string& text) { return reinterpret_cast<const WirelaneChar*>(text.c_str()); }
 
 bool statusQuery(WirelanePort port) {
@@ -50,7 +48,7 @@ void reportLatency(const Options& options, Table& table) {
     const int runs = options.quick ? 3 : 15;
     LatencyPrinters printers(options);
     for (const LatencyTarget& target : printers.targets()) {
-        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), kTimeoutMs);
+        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.timeoutMs);
         if (port == nullptr) {
             table.add({"P3", target.transport, "open failed", "", "", "", false, "the printer could not be reached"});
             continue;

@@ -15,6 +15,8 @@
 #include "sim_printer.h"
 #include "transcript_format.h"
 
+#include "printersim/winsim_usb_link.h"
+
 using namespace printersim;
 
 namespace {
@@ -74,6 +76,8 @@ SimPrinter startPrinter(const Options& o, const PrinterOptions& p, Output& out) 
     }
     if (p.pty)
         sp.pty = std::make_unique<PtyLink>(*sp.model, *p.pty);
+    if (p.usbSocket)
+        sp.usb = std::make_unique<ParallelSocketLink>(*sp.model, *p.usbSocket, usbPortStatusByte);
     return sp;
 }
 

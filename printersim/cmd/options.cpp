@@ -20,7 +20,10 @@ Printers (at least one; names default to p1, p2, ... in order):
       model=TEXT             model name in the probe reply (default ZQ450 LAN)
   --pty LINK[,OPTION...]   a serial printer on a pseudo-terminal; LINK is a path
                            for a symbolic link to the terminal, or - for none
-  Options for either kind:
+  --usb PATH[,OPTION...]   a USB printer-class printer on the Unix socket PATH;
+                           a program started with WINSIM_USB_DEVICES="1=PATH"
+                           finds it as USB001
+  Options for every kind:
       name=NAME              the printer's name in commands and the transcript
       line-ms=N              print time per line in milliseconds
 
@@ -126,6 +129,22 @@ PrinterOptions ptyPrinter(const std::string& argument) {
     return p;
 }
 
+PrinterOptions usbPrinter(const std::string& argument) {
+    const auto parts = split(argument, ',');
+    if (parts[0].empty())
+        throw std::invalid_argument("--usb needs a socket path");
+    PrinterOptions p;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t eq = parts[i].find('=');
+        const std::string key = parts[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+        if (!commonOption(p, key, value))
+            throw std::invalid_argument("--usb: unknown option: " + parts[i]);
+    }
+    p.usbSocket = parts[0];
+    return p;
+}
+
 } // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -143,6 +162,8 @@ Options parseOptions(int argc, char** argv) {
             o.printers.push_back(netPrinter(value(i, arg)));
         else if (arg == "--pty")
             o.printers.push_back(ptyPrinter(value(i, arg)));
+        else if (arg == "--usb")
+            o.printers.push_back(usbPrinter(value(i, arg)));
         else if (arg == "--line-ms")
             o.lineTime = milliseconds(value(i, arg));
         else if (arg == "--control")
@@ -157,7 +178,7 @@ Options parseOptions(int argc, char** argv) {
     if (o.help)
         return o;
     if (o.printers.empty())
-        throw std::invalid_argument("no printer given (--net or --pty)");
+        throw std::invalid_argument("no printer given (--net, --pty or --usb)");
     for (std::size_t i = 0; i < o.printers.size(); ++i) {
         if (o.printers[i].name.empty())
             o.printers[i].name = "p" + std::to_string(i + 1);

@@ -15,6 +15,9 @@ struct PrinterOptions {
     std::string name;
     std::optional<NetConfig> net;
     std::optional<PtyConfig> pty;
+    // A USB printer-class printer: the Unix socket a program started with
+    // WINSIM_USB_DEVICES="N=PATH" reaches it on (USB00N).
+    std::optional<std::string> usbSocket;
     std::optional<std::chrono::microseconds> lineTime;
 };
 

@@ -5,9 +5,8 @@ namespace printersim {
 std::string SimPrinter::describe() const {
     std::string s = name;
     if (net) {
-        s += " net " + net->config().address + " data " + std::to_string(net->dataPort()) +
-             " status " + std::to_string(net->statusPort()) + " probe " +
-             std::to_string(net->probePort()) + " mode " +
+        s += " net " + net->config().address + " data " + std::to_string(net->dataPort()) + " status " +
+             std::to_string(net->statusPort()) + " probe " + std::to_string(net->probePort()) + " mode " +
              (net->config().mode == StatusMode::InBand ? "inband" : "status");
     }
     if (pty) {
@@ -15,6 +14,8 @@ std::string SimPrinter::describe() const {
         if (!pty->linkPath().empty())
             s += " link " + pty->linkPath();
     }
+    if (usb)
+        s += " usb socket " + usb->socketPath();
     return s;
 }
 

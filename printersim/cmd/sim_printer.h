@@ -5,6 +5,7 @@
 #include <string>
 
 #include "printersim/net_server.h"
+#include "printersim/parallel_socket_link.h"
 #include "printersim/printer_model.h"
 #include "printersim/pty_link.h"
 
@@ -16,9 +17,10 @@ struct SimPrinter {
     std::unique_ptr<PrinterModel> model;
     std::unique_ptr<NetServer> net;
     std::unique_ptr<PtyLink> pty;
+    std::unique_ptr<ParallelSocketLink> usb; // with the USB port status byte
 
     // "p1 net 127.0.0.2 data 9100 status 9101 probe 22222 mode inband" or
-    // "p2 pty /dev/pts/4 link /tmp/com5".
+    // "p2 pty /dev/pts/4 link /tmp/com5" or "p3 usb socket /tmp/usb.sock".
     std::string describe() const;
 };
 

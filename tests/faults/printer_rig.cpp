@@ -2,10 +2,12 @@
 
 #include "printersim/net_server.h"
 #include "printersim/winsim_serial_link.h"
+#include "printersim/winsim_usb_link.h"
 
 #include <winsim/testing.h>
 
 #include <cstdlib>
+#include <cwchar>
 
 PrinterRig::PrinterRig(uint32_t timeoutMs) : timeoutMs_(timeoutMs) {
     printersim::ModelConfig config;
@@ -88,10 +90,44 @@ class TcpRig : public PrinterRig {
     std::unique_ptr<printersim::NetServer> server_;
 };
 
+// A USB printer-class device of winsim's machine with printersim behind it,
+// on the port number WIRELANE_FAULTS_USB (USB061 unless set). The transport
+// finds the device afresh for every call, so a handle outlives an unplug.
+class UsbRig : public PrinterRig {
+  public:
+    UsbRig() : PrinterRig(200) {
+        const char* number = std::getenv("WIRELANE_FAULTS_USB");
+        portNumber_ = static_cast<uint32_t>(std::strtoul(number != nullptr ? number : "61", nullptr, 10));
+        wchar_t name[16];
+        std::swprintf(name, 16, L"USB%03u", static_cast<unsigned>(portNumber_));
+        for (const wchar_t* c = name; *c != 0; ++c)
+            portName_ += static_cast<char16_t>(*c);
+        link_ = std::make_unique<printersim::WinsimUsbLink>(*model_, portNumber_, u"FAULTS" + portName_);
+    }
+    ~UsbRig() override { link_.reset(); }
+
+    WirelanePort open() override { return OpenPortW(portName_.c_str(), u"", timeoutMs_); }
+    void breakLink() override { link_->unplug(); }
+    void pullPlug() override { link_->unplug(); }
+    void restore() override { link_->plugIn(); }
+    bool handleOutlivesLoss() const override { return true; }
+    bool beginFailsUnreachable() const override { return false; }
+    std::size_t connectionsMade() const override { return 0; }
+    // Two reads before the requests, then one per request (error status,
+    // printer status, off-line cause, paper sensor).
+    unsigned waitsPerStatus() const override { return 6; }
+
+  private:
+    uint32_t portNumber_ = 0;
+    std::u16string portName_;
+    std::unique_ptr<printersim::WinsimUsbLink> link_;
+};
+
 } // namespace
 
 const std::vector<TransportRow> kTransports = {
     {"serial", [] { return std::unique_ptr<PrinterRig>(new SerialRig()); }},
     {"tcp in-band", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand)); }},
     {"tcp status port", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::StatusPort)); }},
+    {"usb printer class", [] { return std::unique_ptr<PrinterRig>(new UsbRig()); }},
 };

@@ -322,6 +322,7 @@ int main(int argc, char** argv) {
     // Addresses and a device name of its own, apart from the test suites'.
     setenv("WIRELANE_FAULTS_NET", "127.0.32", 0);
     setenv("WIRELANE_FAULTS_COM", "COM62", 0);
+    setenv("WIRELANE_FAULTS_USB", "62", 0);
 
     std::vector<std::unique_ptr<TransportSoak>> soaks;
     for (const TransportRow& row : kTransports) {

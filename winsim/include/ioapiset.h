@@ -1,4 +1,5 @@
-// DeviceIoControl: a driver request on an open device; GetOverlappedResult.
+// DeviceIoControl: a driver request on an open device; GetOverlappedResult,
+// CancelIo.
 #pragma once
 
 #include <fileapi.h>
@@ -9,4 +10,6 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPOVERLAPPED lpOverlapped);
 BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
                                 BOOL bWait);
+// Cancels the calling thread's overlapped requests on the handle.
+BOOL WINAPI CancelIo(HANDLE hFile);
 }

@@ -1,11 +1,24 @@
-// DeviceIoControl: a driver request on a device handle, synchronous only.
+// DeviceIoControl: a driver request on a device handle; on a handle opened
+// for overlapped transfers, an overlapped request.
 #include "device_namespace.h"
+#include "overlapped.h"
 
 extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
                                        LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
                                        LPOVERLAPPED lpOverlapped) {
     if (lpBytesReturned != nullptr)
         *lpBytesReturned = 0;
+    auto file = winsim::lookupHandleAs<winsim::DeviceFile>(hDevice);
+    if (file && file->overlapped()) {
+        if (lpOverlapped == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return winsim::startOverlapped(lpOverlapped, lpBytesReturned, [&](const auto& request) {
+            file->channel()->startControl(request, dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
+                                          nOutBufferSize);
+        });
+    }
     auto channel = winsim::lookupChannel(hDevice);
     DWORD error = ERROR_SUCCESS;
     if (!channel)
@@ -21,13 +34,4 @@ extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LP
     error = channel->control(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, *lpBytesReturned);
     SetLastError(error);
     return error == ERROR_SUCCESS;
-}
-
-// Overlapped transfers are not simulated yet (every start with an OVERLAPPED
-// fails), so there is never a result to collect.
-extern "C" BOOL WINAPI GetOverlappedResult(HANDLE, LPOVERLAPPED, LPDWORD lpNumberOfBytesTransferred, BOOL) {
-    if (lpNumberOfBytesTransferred != nullptr)
-        *lpNumberOfBytesTransferred = 0;
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
 }

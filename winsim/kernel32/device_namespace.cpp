@@ -1,6 +1,7 @@
 #include "device_namespace.h"
 
 #include "case_mapping.h"
+#include "overlapped.h"
 
 #include <map>
 #include <vector>
@@ -71,6 +72,20 @@ std::shared_ptr<Device> findDevice(const std::u16string& name) {
     std::lock_guard<std::mutex> guard(table().lock);
     auto found = table().devices.find(key(name));
     return found == table().devices.end() ? nullptr : found->second;
+}
+
+// Devices that serve overlapped requests override these; the others never
+// get one (CreateFileW refuses the flag for them).
+void DeviceChannel::startRead(const std::shared_ptr<IoRequest>& request, void*, DWORD) {
+    request->complete(ERROR_CALL_NOT_IMPLEMENTED, 0);
+}
+
+void DeviceChannel::startWrite(const std::shared_ptr<IoRequest>& request, const void*, DWORD) {
+    request->complete(ERROR_CALL_NOT_IMPLEMENTED, 0);
+}
+
+void DeviceChannel::startControl(const std::shared_ptr<IoRequest>& request, DWORD, const void*, DWORD, void*, DWORD) {
+    request->complete(ERROR_CALL_NOT_IMPLEMENTED, 0);
 }
 
 } // namespace winsim

@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace winsim {
+
+class IoRequest;
 
 // One open of a device. ReadFile and WriteFile go through here; each returns
 // ERROR_SUCCESS or the error of a failed call, with the count of bytes moved
@@ -26,6 +29,18 @@ class DeviceChannel {
     }
     // The handle was closed: calls still waiting end, the device is free again.
     virtual void close() = 0;
+
+    // Overlapped requests, on handles of devices that serve them
+    // (Device::servesOverlapped). Each start completes the request at once or
+    // keeps it until the device, a cancel or the close ends it; the buffers
+    // stay the caller's until then.
+    virtual void startRead(const std::shared_ptr<IoRequest>& request, void* buffer, DWORD size);
+    virtual void startWrite(const std::shared_ptr<IoRequest>& request, const void* data, DWORD size);
+    virtual void startControl(const std::shared_ptr<IoRequest>& request, DWORD code, const void* in, DWORD inSize,
+                              void* out, DWORD outSize);
+    // CancelIo: ends the requests `thread` started on this handle with
+    // ERROR_OPERATION_ABORTED and the bytes they moved.
+    virtual void cancel(std::thread::id thread) { (void)thread; }
 };
 
 // What a device handle refers to in the handle table. Calls take the channel
@@ -33,14 +48,18 @@ class DeviceChannel {
 // drops the table's reference, closes the channel even while a call waits.
 class DeviceFile final : public KernelObject {
   public:
-    explicit DeviceFile(std::shared_ptr<DeviceChannel> channel) : channel_(std::move(channel)) {}
+    explicit DeviceFile(std::shared_ptr<DeviceChannel> channel, bool overlapped = false)
+        : channel_(std::move(channel)), overlapped_(overlapped) {}
     ~DeviceFile() override { channel_->close(); }
     DeviceFile(const DeviceFile&) = delete;
     DeviceFile& operator=(const DeviceFile&) = delete;
     const std::shared_ptr<DeviceChannel>& channel() const { return channel_; }
+    // Opened with FILE_FLAG_OVERLAPPED: transfers take an OVERLAPPED.
+    bool overlapped() const { return overlapped_; }
 
   private:
     std::shared_ptr<DeviceChannel> channel_;
+    const bool overlapped_;
 };
 
 // The channel behind a device handle, or null when the handle is none.
@@ -61,6 +80,8 @@ class Device {
         (void)shareMode;
         return open(desiredAccess, error);
     }
+    // Whether its handles may be opened with FILE_FLAG_OVERLAPPED.
+    virtual bool servesOverlapped() const { return false; }
     // Whether OPEN_ALWAYS opens the device as OPEN_EXISTING does.
     virtual bool opensAlways() const { return false; }
     // The device leaves the machine; handles still open on it fail from now on.

@@ -1,6 +1,7 @@
 // CreateFileW, ReadFile and WriteFile. winsim has no file system: a path opens
 // only when it names a device of the simulated machine (\\.\NAME).
 #include "device_namespace.h"
+#include "overlapped.h"
 
 #include <string>
 
@@ -8,6 +9,8 @@ namespace winsim {
 namespace {
 
 const std::u16string kDevicePrefix = u"\\\\.\\";
+// Device interface paths (SetupDi's detail) name the same devices.
+const std::u16string kInterfacePrefix = u"\\\\?\\";
 
 // The error Windows gives for a path that names no existing file: a missing
 // directory on the way is "path not found", a missing last part "file not found".
@@ -37,7 +40,8 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     const std::u16string path(lpFileName);
-    if (path.compare(0, winsim::kDevicePrefix.size(), winsim::kDevicePrefix) != 0) {
+    if (path.compare(0, winsim::kDevicePrefix.size(), winsim::kDevicePrefix) != 0 &&
+        path.compare(0, winsim::kInterfacePrefix.size(), winsim::kInterfacePrefix) != 0) {
         SetLastError(winsim::missingFileError(path));
         return INVALID_HANDLE_VALUE;
     }
@@ -52,8 +56,10 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    // A missing device is reported as such first; overlapped handles are not simulated.
-    if ((dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) {
+    // A missing device is reported as such first; only some devices serve
+    // overlapped handles.
+    const bool overlapped = (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+    if (overlapped && !device->servesOverlapped()) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return INVALID_HANDLE_VALUE;
     }
@@ -63,7 +69,7 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = winsim::insertHandle(std::make_shared<winsim::DeviceFile>(std::move(channel)));
+    HANDLE handle = winsim::insertHandle(std::make_shared<winsim::DeviceFile>(std::move(channel), overlapped));
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
@@ -96,8 +102,43 @@ std::shared_ptr<DeviceChannel> synchronousTransferChannel(HANDLE handle, const v
 } // namespace
 } // namespace winsim
 
+namespace winsim {
+namespace {
+
+// The handle's file when it was opened for overlapped transfers.
+std::shared_ptr<DeviceFile> overlappedFile(HANDLE handle) {
+    auto file = lookupHandleAs<DeviceFile>(handle);
+    return file && file->overlapped() ? file : nullptr;
+}
+
+// What ReadFile and WriteFile check on an overlapped handle; false with the
+// last error set.
+bool overlappedTransferAllowed(const void* buffer, DWORD size, LPDWORD done, LPOVERLAPPED overlapped) {
+    if (done != nullptr)
+        *done = 0;
+    DWORD error = ERROR_SUCCESS;
+    if (overlapped == nullptr)
+        error = ERROR_INVALID_PARAMETER;
+    else if (buffer == nullptr && size != 0)
+        error = ERROR_NOACCESS;
+    if (error == ERROR_SUCCESS)
+        return true;
+    SetLastError(error);
+    return false;
+}
+
+} // namespace
+} // namespace winsim
+
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                 LPOVERLAPPED lpOverlapped) {
+    if (auto file = winsim::overlappedFile(hFile)) {
+        if (!winsim::overlappedTransferAllowed(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped))
+            return FALSE;
+        return winsim::startOverlapped(lpOverlapped, lpNumberOfBytesRead, [&](const auto& request) {
+            file->channel()->startRead(request, lpBuffer, nNumberOfBytesToRead);
+        });
+    }
     auto channel =
         winsim::synchronousTransferChannel(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
     if (!channel)
@@ -109,6 +150,13 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    if (auto file = winsim::overlappedFile(hFile)) {
+        if (!winsim::overlappedTransferAllowed(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped))
+            return FALSE;
+        return winsim::startOverlapped(lpOverlapped, lpNumberOfBytesWritten, [&](const auto& request) {
+            file->channel()->startWrite(request, lpBuffer, nNumberOfBytesToWrite);
+        });
+    }
     auto channel = winsim::synchronousTransferChannel(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
                                                       lpOverlapped);
     if (!channel)

@@ -4,174 +4,43 @@
 // socket (see testing.h for the frames). This is how a separate program, such
 // as the wirelane command, meets a printer a test runs.
 #include "parallel_device.h"
+#include "remote_far_end.h"
 
 #include <ntddpar.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace winsim {
 namespace {
 
-bool sendAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
-bool receiveAll(int fd, std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, data, size, 0);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-void putLength(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t getLength(const std::uint8_t* at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-    return value;
-}
-
 class RemoteParallelPeer final : public testing::ParallelPeer {
   public:
-    explicit RemoteParallelPeer(std::string path) : path_(std::move(path)) {}
+    explicit RemoteParallelPeer(std::string path)
+        : farEnd_(std::move(path), [this](const std::uint8_t* data, std::size_t size) {
+              if (auto line = line_.lock())
+                  line->send(data, size);
+          }) {}
 
     void attach(std::weak_ptr<testing::ParallelLine> line) { line_ = std::move(line); }
 
     std::size_t received(const std::uint8_t* data, std::size_t size) override {
-        std::vector<std::uint8_t> frame(5 + size);
-        frame[0] = testing::kParallelFrameWrite;
-        putLength(&frame[1], static_cast<std::uint32_t>(size));
-        std::memcpy(frame.data() + 5, data, size);
-        const std::optional<std::uint32_t> taken = request(frame, testing::kParallelFrameTaken);
+        const std::optional<std::uint32_t> taken =
+            farEnd_.request(RemoteFarEnd::writeFrame(data, size), testing::kParallelFrameTaken);
         return taken ? *taken : 0; // a printer out of reach takes nothing
     }
 
     std::uint8_t status() override {
         const std::optional<std::uint32_t> status =
-            request({testing::kParallelFrameQuery}, testing::kParallelFrameStatus);
+            farEnd_.request({testing::kParallelFrameQuery}, testing::kParallelFrameStatus);
         return status ? static_cast<std::uint8_t>(*status) : static_cast<std::uint8_t>(PARALLEL_NOT_CONNECTED);
     }
 
-    void init() override { request({testing::kParallelFrameInit}, testing::kParallelFrameInitDone); }
+    void init() override { farEnd_.request({testing::kParallelFrameInit}, testing::kParallelFrameInitDone); }
 
   private:
-    // Sends one request and waits for its answer; nullopt when the far end
-    // cannot be reached or went away.
-    std::optional<std::uint32_t> request(const std::vector<std::uint8_t>& frame, std::uint8_t answerKind) {
-        std::lock_guard<std::mutex> one(requestMutex_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!connect(lock))
-            return std::nullopt;
-        answer_.reset();
-        const int fd = fd_;
-        lock.unlock();
-        const bool sent = sendAll(fd, frame.data(), frame.size());
-        lock.lock();
-        if (!sent)
-            return std::nullopt;
-        answered_.wait(lock, [&] { return answer_.has_value() || closed_; });
-        if (!answer_ || answer_->first != answerKind)
-            return std::nullopt;
-        return answer_->second;
-    }
-
-    bool connect(std::unique_lock<std::mutex>& lock) {
-        if (fd_ >= 0 && !closed_)
-            return true;
-        if (fd_ >= 0)
-            return false; // the far end went away: the printer stays out of reach
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path_.size() >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return false;
-        }
-        fd_ = fd;
-        lock.unlock();
-        // Lives as long as the connection, to the end of the process.
-        std::thread([this, fd] { readFrames(fd); }).detach();
-        lock.lock();
-        return true;
-    }
-
-    void readFrames(int fd) {
-        for (;;) {
-            std::uint8_t kind = 0;
-            if (!receiveAll(fd, &kind, 1))
-                break;
-            if (kind == testing::kParallelFrameData) {
-                std::uint8_t length[4];
-                if (!receiveAll(fd, length, 4))
-                    break;
-                std::vector<std::uint8_t> bytes(getLength(length));
-                if (!receiveAll(fd, bytes.data(), bytes.size()))
-                    break;
-                if (auto line = line_.lock())
-                    line->send(bytes.data(), bytes.size());
-                continue;
-            }
-            std::uint32_t value = 0;
-            if (kind == testing::kParallelFrameTaken) {
-                std::uint8_t length[4];
-                if (!receiveAll(fd, length, 4))
-                    break;
-                value = getLength(length);
-            } else if (kind == testing::kParallelFrameStatus) {
-                std::uint8_t status = 0;
-                if (!receiveAll(fd, &status, 1))
-                    break;
-                value = status;
-            } else if (kind != testing::kParallelFrameInitDone) {
-                break; // not a frame of this link
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            answer_ = std::make_pair(kind, value);
-            answered_.notify_all();
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        closed_ = true;
-        answered_.notify_all();
-    }
-
-    const std::string path_;
     std::weak_ptr<testing::ParallelLine> line_;
-    std::mutex requestMutex_; // one request at a time
-    std::mutex mutex_;
-    std::condition_variable answered_;
-    int fd_ = -1; // kept open to the end of the process, as its reader uses it
-    bool closed_ = false;
-    std::optional<std::pair<std::uint8_t, std::uint32_t>> answer_;
+    RemoteFarEnd farEnd_;
 };
 
 // Plugs in the devices the environment names, once, at load.

@@ -5,6 +5,7 @@
 #include "../transports/parallel/parallel_transport.h"
 #include "../transports/serial/serial_transport.h"
 #include "../transports/tcp/tcp_transport.h"
+#include "../transports/usbprinterclass/usb_printer_class_transport.h"
 
 namespace {
 

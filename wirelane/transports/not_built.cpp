@@ -23,5 +23,4 @@ constexpr Transport notBuiltTransport(PortType portType) {
 
 } // namespace
 
-const Transport usbPrinterClassTransport = notBuiltTransport(PortTypeUsbPrinterClass);
 const Transport usbVendorTransport = notBuiltTransport(PortTypeUsbVendor);

@@ -3,5 +3,4 @@
 
 #include "../port/transport.h"
 
-extern const Transport usbPrinterClassTransport;
 extern const Transport usbVendorTransport;

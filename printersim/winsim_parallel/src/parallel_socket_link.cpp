@@ -46,7 +46,10 @@ void putLength(std::vector<std::uint8_t>& frame, std::uint32_t value) {
 } // namespace
 
 ParallelSocketLink::ParallelSocketLink(PrinterModel& model, std::string socketPath)
-    : model_(model), path_(std::move(socketPath)) {
+    : ParallelSocketLink(model, std::move(socketPath), nullptr) {}
+
+ParallelSocketLink::ParallelSocketLink(PrinterModel& model, std::string socketPath, StatusByte statusByte)
+    : model_(model), path_(std::move(socketPath)), statusByte_(statusByte) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path_.size() >= sizeof address.sun_path)
@@ -129,7 +132,9 @@ void ParallelSocketLink::serveClient(int fd) {
             putLength(answer, size);
         } else if (kind == winsim::testing::kParallelFrameQuery) {
             ++queries_;
-            answer = {winsim::testing::kParallelFrameStatus, parallelStatusByte(model_.status(), false, false)};
+            const Status status = model_.status();
+            answer = {winsim::testing::kParallelFrameStatus,
+                      statusByte_ != nullptr ? statusByte_(status) : parallelStatusByte(status, false, false)};
         } else if (kind == winsim::testing::kParallelFrameInit) {
             ++resets_;
             model_.reset();

@@ -18,6 +18,11 @@ class ParallelSocketLink {
     // Listens on `socketPath` (removed first if it exists, and again at
     // destruction); one program at a time is served. Throws when it cannot.
     ParallelSocketLink(PrinterModel& model, std::string socketPath);
+    // The same frames for another kind of port: `statusByte` makes the byte a
+    // status query answers (a USB printer-class port's status byte, for a
+    // program started with WINSIM_USB_DEVICES).
+    using StatusByte = std::uint8_t (*)(const Status& status);
+    ParallelSocketLink(PrinterModel& model, std::string socketPath, StatusByte statusByte);
     ~ParallelSocketLink();
     ParallelSocketLink(const ParallelSocketLink&) = delete;
     ParallelSocketLink& operator=(const ParallelSocketLink&) = delete;
@@ -35,6 +40,7 @@ class ParallelSocketLink {
 
     PrinterModel& model_;
     const std::string path_;
+    const StatusByte statusByte_; // null: the parallel port's
     int listener_ = -1;
     int wake_[2] = {-1, -1}; // written to end the server's thread
     std::atomic<unsigned> resets_{0};

@@ -1,0 +1,473 @@
+// The USB printer-class transport through the exports: port names and print
+// queues, status bytes, status queries, checked blocks, the port status
+// byte, the soft reset, short writes, a device held or lost, a suspend, and
+// one handle used from two threads.
+#include "usb_printer.h"
+
+#include <winspool.h>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace {
+
+const Bytes kFirstBegin = {0x1B, 0x1D, 0x03, 0x04, 0x00, 0x00};
+const Bytes kSecondBegin = {0x1B, 0x1D, 0x03, 0x02, 0x00, 0x00};
+const Bytes kBeginPoll = {0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00};
+const Bytes kEndCommand = {0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01};
+const Bytes kEndPoll = {0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01};
+const Bytes kFinal = {0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00};
+
+Bytes dleEot(uint8_t n) { return {0x10, 0x04, n}; }
+
+// No write preamble: the bytes a test writes are the bytes the printer gets.
+const std::u16string kNoPreamble = u",,,,,np";
+
+// A queue on a port, with the printer data the plug-and-play system leaves.
+void addQueue(const std::u16string& name, const std::u16string& port, const std::u16string& deviceInstanceId) {
+    winsim::testing::addPrintQueue(name, port, u"Kelo Receipt");
+    if (deviceInstanceId.empty())
+        return;
+    HANDLE queue = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &queue, nullptr));
+    ASSERT_EQ(SetPrinterDataExW(queue, u"PnPData", u"DeviceInstanceId", REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(deviceInstanceId.c_str())),
+                                static_cast<DWORD>((deviceInstanceId.size() + 1) * sizeof(char16_t))),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(queue);
+}
+
+uint32_t writeBytes(WirelanePort port, const Bytes& bytes, int* result = nullptr) {
+    uint32_t written = 0;
+    const int r = WritePort(port, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    if (result != nullptr)
+        *result = r;
+    return written;
+}
+
+} // namespace
+
+TEST_F(UsbPrinterTest, PortNamesWrittenAsUsbWithThreeOrMoreDigitsOpenTheInterfaceOfThatNumber) {
+    printersim::PrinterModel otherModel;
+    printersim::WinsimUsbLink port1000(otherModel, 1000, u"SIM1000");
+    struct Case {
+        std::u16string name;
+        winsim::testing::UsbPrintLine* opened; // null: the open fails
+    };
+    const Case cases[] = {
+        {u"USB001", &line()},   {u"usb001", &line()},  {u"USB1000", &port1000.line()},
+        {u"USB1", nullptr},     {u"USB0001", nullptr}, {u"USB000", nullptr},
+        {u"USB65536", nullptr}, {u"USBX", nullptr},    {u"USB65537", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        const unsigned opensBefore1 = line().openCount();
+        const unsigned opensBefore1000 = port1000.line().openCount();
+        WirelanePort port = open(c.name);
+        if (c.opened == nullptr) {
+            EXPECT_EQ(port, nullptr);
+            EXPECT_EQ(line().openCount(), opensBefore1);
+            EXPECT_EQ(port1000.line().openCount(), opensBefore1000);
+            continue;
+        }
+        ASSERT_NE(port, nullptr);
+        // The open proved the device is there, and no other device was opened.
+        EXPECT_GT(c.opened->openCount(), c.opened == &line() ? opensBefore1 : opensBefore1000);
+        EXPECT_EQ((c.opened == &line() ? port1000.line() : line()).openCount(),
+                  c.opened == &line() ? opensBefore1000 : opensBefore1);
+        EXPECT_FALSE(c.opened->isOpen()) << "the device is not held between operations";
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, AQueueOnAUsbPortIsServedAsThatPortAndSharesItsLock) {
+    printersim::ModelConfig config;
+    config.lineTime = 1ms;
+    printersim::PrinterModel model2(config);
+    printersim::WinsimUsbLink port2(model2, 2, u"SIM0002");
+    addQueue(u"Counter Receipt", u"USB002", u"");
+    WirelanePort port = open(u"USBPRN:Counter Receipt", 200, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    writeBytes(port, bytesOf("on port two\n"));
+    EXPECT_TRUE(printedEventually(model2, "on port two"));
+    EXPECT_TRUE(printedLines(model()).empty());
+
+    // Another thread cannot have USB002 while the queue's handle is open.
+    WirelanePort second = nullptr;
+    DWORD error = 0;
+    std::thread other([&] {
+        second = OpenPortW(u"USB002", u"", 0);
+        error = GetLastError();
+    });
+    other.join();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    if (second != nullptr)
+        ClosePort(second);
+}
+
+// Queue mode: a queue whose port itself names a queue ("USBPRN:...") finds its
+// printer by device instance id, from the device tree up to the USB device.
+TEST_F(UsbPrinterTest, AQueueFindsItsDeviceInstanceIdOnItselfOrOnAnotherQueueOfTheSamePort) {
+    const std::u16string id = line().printerInstanceId();
+    struct Case {
+        const char* what;
+        std::vector<std::array<std::u16string, 3>> queues; // name, port, device instance id
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the queue's own printer data", {{u"Front", u"USBPRN:Plug", u""}, {u"Plug", u"USB009", id}}, true},
+        {"another queue on the same port",
+         {{u"Front", u"USBPRN:Plug", u""}, {u"Plug", u"USB009", u""}, {u"Twin", u"USB009", id}},
+         true},
+        {"a queue whose port differs only in case",
+         {{u"Front", u"USBPRN:Plug", u""}, {u"Plug", u"USB009", u""}, {u"Twin", u"usb009", id}},
+         false},
+        {"no queue with an id", {{u"Front", u"USBPRN:Plug", u""}, {u"Plug", u"USB009", u""}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& q : c.queues)
+            addQueue(q[0], q[1], q[2]);
+        const unsigned opensBefore = line().openCount();
+        WirelanePort port = open(u"USBPRN:Front", 200, kNoPreamble);
+        EXPECT_EQ(port != nullptr, c.opens);
+        if (port != nullptr) {
+            EXPECT_EQ(line().openCount(), opensBefore + 1);
+            writeBytes(port, bytesOf("by instance id\n"));
+            EXPECT_TRUE(printedEventually(model(), "by instance id"));
+            close(port);
+        } else {
+            EXPECT_EQ(line().openCount(), opensBefore);
+        }
+        HANDLE queue = nullptr;
+        for (const auto& q : c.queues) {
+            ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(q[0].c_str()), &queue, nullptr));
+            ASSERT_TRUE(DeletePrinter(queue));
+            ClosePrinter(queue);
+        }
+    }
+}
+
+TEST_F(UsbPrinterTest, SettingsLettersTurnReadsIntoStatusBytes) {
+    std::vector<exchange::Step> offlinePaperEnd = {
+        {"first begin command", kFirstBegin, {}},    {"DLE EOT 3", dleEot(3), {0x12}},
+        {"DLE EOT 1: off line", dleEot(1), {0x1A}},  {"DLE EOT 2: cover closed", dleEot(2), {0x12}},
+        {"DLE EOT 4: paper end", dleEot(4), {0x72}},
+    };
+    struct Case {
+        const char* what;
+        std::u16string settings;
+        uint32_t bufferSize;
+        std::vector<exchange::Step> steps;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"q", u"q", 10, onlineStatusSteps(), {0x20}},
+        {"q and t", u"qt", 10, onlineStatusSteps(), {0x20, 0x10}},
+        {"q, t and b", u"tbq", 10, onlineStatusSteps(), {0x20, 0x10, 0, 0, 0, 0, 0, 0, 0}},
+        {"b with room for 6 bytes", u"b", 6, onlineStatusSteps(), {}},
+        {"q, off line with paper end", u"q", 10, offlinePaperEnd, {0x2C}},
+        {"upper case letters: a plain read", u"QTB", 10, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsbExchangePeer& peer = useExchangePeer(c.steps);
+        WirelanePort port = open(u"USB001", 50, c.settings);
+        ASSERT_NE(port, nullptr);
+        Bytes buffer(c.bufferSize, 0xEE);
+        uint32_t count = 0xFFFF;
+        EXPECT_EQ(ReadPort(port, buffer.data(), c.bufferSize, &count), 1);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + count), c.expected);
+        EXPECT_TRUE(peer.script().followed()) << peer.script().report();
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, OnlyAStatusBackTheSecondReadBringsAnswersTheQueryWithoutRequests) {
+    const Bytes coverOpenBack = {0x3C, 0x00, 0x00, 0x00};
+    {
+        SCOPED_TRACE("status back in the second packet");
+        UsbExchangePeer& peer = useExchangePeer({});
+        WirelanePort port = open(u"USB001", 50);
+        const Bytes leftOver = {0x55};
+        line().send(leftOver.data(), leftOver.size());
+        line().send(coverOpenBack.data(), coverOpenBack.size());
+        StatusRecord record(0);
+        ASSERT_EQ(GetParsedStatusEx(port, &record.v2, 2), 1);
+        EXPECT_EQ(record.v2.coverOpen, 1u);
+        EXPECT_EQ(peer.script().byteCount(), 0u) << "no request went out";
+        close(port);
+    }
+    {
+        SCOPED_TRACE("status back in the first packet only");
+        UsbExchangePeer& peer = useExchangePeer(onlineStatusSteps());
+        WirelanePort port = open(u"USB001", 50);
+        line().send(coverOpenBack.data(), coverOpenBack.size());
+        StatusRecord record(0);
+        ASSERT_EQ(GetParsedStatusEx(port, &record.v2, 2), 1);
+        EXPECT_EQ(record.v2.coverOpen, 0u);
+        EXPECT_EQ(record.v2.offline, 0u);
+        EXPECT_TRUE(peer.script().followed()) << peer.script().report();
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, RepliesOfSeveralBytesAreReadAsAutomaticStatusBack) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        int result;
+        uint32_t offline;
+    };
+    const Case cases[] = {
+        {"a status back saying off line", {0x18, 0x00, 0x00, 0x00}, 1, 1},
+        {"two bytes that are no status back", {0x12, 0x12}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useExchangePeer({{"first begin command", kFirstBegin, {}}, {"DLE EOT 3", dleEot(3), c.reply}});
+        WirelanePort port = open(u"USB001", 50);
+        StatusRecord record(0);
+        EXPECT_EQ(GetParsedStatusEx(port, &record.v2, 2), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(record.v2.offline, c.offline);
+        }
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, CheckedBlocksFollowTheCompletionProtocol) {
+    auto withStatus = [](std::vector<exchange::Step> steps) {
+        std::vector<exchange::Step> all = onlineStatusSteps();
+        all.insert(all.end(), steps.begin(), steps.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        bool end; // the end block, else the begin block
+        std::vector<exchange::Step> steps;
+        int result;
+        uint32_t offline;
+    };
+    const Case cases[] = {
+        {"begin answered with r = 0", false,
+         withStatus({{"second begin", kSecondBegin, {}},
+                     {"begin poll", kBeginPoll, {0x1B, 0x1D, 0x03, 0, 0, 0, 0, 0}},
+                     {"final", kFinal, {}}}),
+         1, 0},
+        {"begin answered with r = 2", false,
+         withStatus(
+             {{"second begin", kSecondBegin, {}}, {"begin poll", kBeginPoll, {0x1B, 0x1D, 0x03, 0, 0, 0, 2, 0}}}),
+         0, 0},
+        {"begin while off line",
+         false,
+         {{"first begin command", kFirstBegin, {}},
+          {"DLE EOT 3", dleEot(3), {0x12}},
+          {"DLE EOT 1: off line", dleEot(1), {0x1A}},
+          {"DLE EOT 2: cover open", dleEot(2), {0x16}},
+          {"DLE EOT 4", dleEot(4), {0x12}}},
+         1,
+         1},
+        {"end answered with r = 1",
+         true,
+         {{"end command", kEndCommand, {}},
+          {"first begin command", kFirstBegin, {}},
+          {"DLE EOT 3", dleEot(3), {0x12}},
+          {"DLE EOT 1: on line", dleEot(1), {0x12}},
+          {"end poll", kEndPoll, {0x1B, 0x1D, 0x03, 0, 1, 1, 1, 0}},
+          {"final", kFinal, {}}},
+         1,
+         0},
+        {"end answered with r = 0",
+         true,
+         {{"end command", kEndCommand, {}},
+          {"first begin command", kFirstBegin, {}},
+          {"DLE EOT 3", dleEot(3), {0x12}},
+          {"DLE EOT 1: on line", dleEot(1), {0x12}},
+          {"end poll", kEndPoll, {0x1B, 0x1D, 0x03, 0, 1, 1, 0, 0}}},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsbExchangePeer& peer = useExchangePeer(c.steps);
+        WirelanePort port = open(u"USB001", 50);
+        StatusRecord record(0);
+        const int result = c.end ? EndCheckedBlockEx(port, &record.v2, 2) : BeginCheckedBlockEx(port, &record.v2, 2);
+        EXPECT_EQ(result, c.result);
+        if (result == 1) {
+            EXPECT_EQ(record.v2.offline, c.offline);
+        }
+        if (c.result == 1) {
+            EXPECT_TRUE(peer.script().followed()) << peer.script().report();
+        }
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, CheckedBlocksAgainstThePrinterConfirmWhatWasPrinted) {
+    WirelanePort port = open(u"USB001", 200);
+    ASSERT_NE(port, nullptr);
+    StatusRecord begin(0);
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 0u);
+    writeAll(port, "checked over usb\n");
+    StatusRecord end(0);
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 0u);
+    // Confirmed means printed.
+    const auto lines = printedLines(model());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "checked over usb"), lines.end());
+}
+
+TEST_F(UsbPrinterTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
+    UsbExchangePeer& peer = useExchangePeer(onlineStatusSteps());
+    // Off the script after the status: polls are taken and never answered.
+    WirelanePort port = open(u"USB001", 20);
+    StatusRecord record(0);
+    EXPECT_EQ(BeginCheckedBlockEx(port, &record.v2, 2), 1);
+    EXPECT_EQ(record.v2.offline, 1u);
+    EXPECT_GT(peer.script().byteCount(), 6u * 3) << "it polled";
+}
+
+TEST_F(UsbPrinterTest, OnlineFollowsThePortStatusByte) {
+    UsbExchangePeer& peer = useExchangePeer({});
+    WirelanePort port = open(u"USB001", 50);
+    ASSERT_NE(port, nullptr);
+    const std::pair<uint8_t, uint32_t> cases[] = {{0x18, 1}, {0x38, 0}, {0x08, 0}, {0x10, 0}, {0x00, 0}, {0xFF, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex({c.first}));
+        peer.setPortStatus(c.first);
+        uint32_t online = 0xEE;
+        EXPECT_EQ(GetOnlineStatus(port, &online), 1);
+        EXPECT_EQ(online, c.second);
+    }
+    EXPECT_EQ(line().statusRequests(), 6u);
+    // A request the driver does not finish in time fails and leaves the flag.
+    line().holdRequests(true);
+    uint32_t online = 0xEE;
+    EXPECT_EQ(GetOnlineStatus(port, &online), 0);
+    EXPECT_EQ(online, 0xEEu);
+    EXPECT_EQ(line().cancelledRequests(), 1u);
+    line().holdRequests(false);
+}
+
+TEST_F(UsbPrinterTest, ResetSendsTheSoftResetToThePrinter) {
+    WirelanePort port = open();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(ResetDevice(port), 1);
+    EXPECT_EQ(link().resetCount(), 1u);
+    EXPECT_EQ(line().softResets(), 1u);
+}
+
+TEST_F(UsbPrinterTest, AWriteThatStallsReturnsThePartialCountAndThePreambleCopes) {
+    {
+        SCOPED_TRACE("without preamble");
+        WirelanePort port = open(u"USB001", 100, kNoPreamble);
+        link().setStallAfter(10);
+        int result = 0;
+        const Bytes data = bytesOf("0123456789abcdefghij\n");
+        EXPECT_EQ(writeBytes(port, data, &result), 10u);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(line().cancelledRequests(), 1u);
+        link().setStallAfter(std::nullopt);
+        EXPECT_EQ(writeBytes(port, Bytes(data.begin() + 10, data.end()), &result), data.size() - 10);
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(printedEventually(model(), "0123456789abcdefghij"));
+        close(port);
+    }
+    {
+        SCOPED_TRACE("with the preamble");
+        WirelanePort port = open(u"USB001", 100);
+        link().setStallAfter(3); // inside the preamble
+        int result = 0;
+        EXPECT_EQ(writeBytes(port, bytesOf("after the preamble\n"), &result), 0u);
+        EXPECT_EQ(result, 1);
+        link().setStallAfter(std::nullopt);
+        writeAll(port, "after the preamble\n");
+        EXPECT_TRUE(printedEventually(model(), "after the preamble"));
+        close(port);
+    }
+}
+
+TEST_F(UsbPrinterTest, EveryOperationFailsWhileAnotherProgramHoldsTheDevice) {
+    link().holdOpen(true);
+    EXPECT_EQ(open(), nullptr) << "the open proves the device can be opened";
+    link().holdOpen(false);
+    WirelanePort port = open(u"USB001", 50, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    link().holdOpen(true);
+    const unsigned opensBefore = line().openCount();
+    uint8_t buffer[8];
+    uint32_t count = 0;
+    EXPECT_EQ(WritePort(port, "x", 1, &count), 0);
+    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 0);
+    StatusRecord record(0);
+    EXPECT_EQ(GetParsedStatusEx(port, &record.v2, 2), 0);
+    uint32_t online = 0;
+    EXPECT_EQ(GetOnlineStatus(port, &online), 0);
+    EXPECT_EQ(ResetDevice(port), 0);
+    // The checked-block contract: an unreachable printer is off line.
+    EXPECT_EQ(BeginCheckedBlockEx(port, &record.v2, 2), 1);
+    EXPECT_EQ(record.v2.offline, 1u);
+    EXPECT_EQ(line().openCount(), opensBefore);
+    link().holdOpen(false);
+    EXPECT_EQ(ResetDevice(port), 1);
+}
+
+TEST_F(UsbPrinterTest, APrinterPluggedInAgainUnderItsPortNumberIsFoundAgain) {
+    WirelanePort port = open(u"USB001", 100, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    link().unplug();
+    uint32_t count = 0;
+    EXPECT_EQ(WritePort(port, "lost\n", 5, &count), 0);
+    link().plugIn();
+    EXPECT_EQ(WritePort(port, "found again\n", 12, &count), 1);
+    EXPECT_EQ(count, 12u);
+    EXPECT_TRUE(printedEventually(model(), "found again"));
+}
+
+TEST_F(UsbPrinterTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsOpened) {
+    WirelanePort port = open(u"USB001", 50, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    const auto answers = winsim::testing::broadcastPowerEvent(PBT_APMQUERYSUSPEND);
+    ASSERT_FALSE(answers.empty());
+    const unsigned opensBefore = line().openCount();
+    uint32_t count = 0;
+    uint8_t buffer[4];
+    EXPECT_EQ(WritePort(port, "x", 1, &count), 0);
+    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 0);
+    uint32_t online = 0;
+    EXPECT_EQ(GetOnlineStatus(port, &online), 0);
+    EXPECT_EQ(ResetDevice(port), 0);
+    EXPECT_EQ(line().openCount(), opensBefore);
+    winsim::testing::broadcastPowerEvent(PBT_APMRESUMESUSPEND);
+    EXPECT_EQ(WritePort(port, "awake\n", 6, &count), 1);
+    EXPECT_TRUE(printedEventually(model(), "awake"));
+}
+
+TEST_F(UsbPrinterTest, TwoThreadsWritingThroughOneHandleTakeTurns) {
+    WirelanePort port = open(u"USB001", 5000, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    link().setStallAfter(0);
+    const Bytes first = bytesOf("AAAAAAAA\n");
+    const Bytes second = bytesOf("BBBBBBBB\n");
+    int results[2] = {0, 0};
+    uint32_t counts[2] = {0, 0};
+    std::thread a([&] { counts[0] = writeBytes(port, first, &results[0]); });
+    std::thread b([&] { counts[1] = writeBytes(port, second, &results[1]); });
+    // One write holds the device (exclusively) while the other waits its turn.
+    ASSERT_TRUE(eventually([&] { return line().isOpen(); }));
+    link().setStallAfter(std::nullopt);
+    a.join();
+    b.join();
+    EXPECT_EQ(results[0], 1);
+    EXPECT_EQ(results[1], 1);
+    EXPECT_EQ(counts[0], first.size());
+    EXPECT_EQ(counts[1], second.size());
+    EXPECT_TRUE(printedEventually(model(), "AAAAAAAA"));
+    EXPECT_TRUE(printedEventually(model(), "BBBBBBBB"));
+    EXPECT_EQ(line().openCount(), 3u) << "the open's proof, then one open per write";
+}

@@ -1,0 +1,75 @@
+// USB printer-class devices whose printer lives in another process: a program
+// started with WINSIM_USB_DEVICES="1=/path/of/socket[;N=/path...]" finds a
+// printer whose interface has "Port Number" 1 (USB001) plugged in at load,
+// its far end reached over a Unix stream socket with the frames of the LPT
+// devices (testing.h): a write, the port status byte for the status query,
+// the soft reset for INIT. Bytes a far end does not take stall the write
+// until the host cancels it.
+#include "remote_far_end.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace winsim {
+namespace {
+
+class RemoteUsbPeer final : public testing::UsbPrintPeer {
+  public:
+    explicit RemoteUsbPeer(std::string path)
+        : farEnd_(std::move(path), [this](const std::uint8_t* data, std::size_t size) {
+              if (auto line = line_.lock())
+                  line->send(data, size);
+          }) {}
+
+    void attach(std::weak_ptr<testing::UsbPrintLine> line) { line_ = std::move(line); }
+
+    std::size_t received(const std::uint8_t* data, std::size_t size) override {
+        const std::optional<std::uint32_t> taken =
+            farEnd_.request(RemoteFarEnd::writeFrame(data, size), testing::kParallelFrameTaken);
+        return taken ? *taken : 0; // a printer out of reach takes nothing
+    }
+
+    std::uint8_t portStatus() override {
+        const std::optional<std::uint32_t> status =
+            farEnd_.request({testing::kParallelFrameQuery}, testing::kParallelFrameStatus);
+        return status ? static_cast<std::uint8_t>(*status) : 0;
+    }
+
+    void softReset() override { farEnd_.request({testing::kParallelFrameInit}, testing::kParallelFrameInitDone); }
+
+  private:
+    std::weak_ptr<testing::UsbPrintLine> line_;
+    RemoteFarEnd farEnd_;
+};
+
+// Plugs in the devices the environment names, once, at load.
+struct RemoteUsbDevicesFromEnvironment {
+    RemoteUsbDevicesFromEnvironment() {
+        const char* devices = std::getenv("WINSIM_USB_DEVICES");
+        if (devices == nullptr)
+            return;
+        const std::string text(devices);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find(';', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string entry = text.substr(start, end - start);
+            const std::size_t equals = entry.find('=');
+            const unsigned long number = equals == std::string::npos ? 0 : std::strtoul(entry.c_str(), nullptr, 10);
+            if (number > 0) {
+                auto peer = std::make_shared<RemoteUsbPeer>(entry.substr(equals + 1));
+                const std::string serial = "REMOTE" + std::to_string(number);
+                auto line = testing::addUsbPrintDevice(static_cast<std::uint32_t>(number),
+                                                       std::u16string(serial.begin(), serial.end()), peer);
+                peer->attach(line);
+            }
+            start = end + 1;
+        }
+    }
+};
+
+const RemoteUsbDevicesFromEnvironment remoteUsbDevices;
+
+} // namespace
+} // namespace winsim

@@ -1,0 +1,129 @@
+// write, read and control: one device open per operation, overlapped
+// requests bounded by the time-out, and the cancellation of a request that
+// ran out of time.
+#include "USBPrinterClassIO.h"
+
+#include "../../foundation/ICommonException.h"
+#include "../../foundation/win32api/AutoMutexLock.h"
+#include "../../foundation/win32api/FileCalls.h"
+#include "../../foundation/win32api/SynchronizationWaits.h"
+#include "../../port/unique_handle.h"
+
+#include <cstring>
+
+namespace com {
+namespace KeloVantrix {
+namespace usbprinterclassio {
+
+namespace {
+
+const char kWriteFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::write";
+const char kReadFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::read";
+const char kControlFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::control";
+
+// How a request that is still outstanding when a failure leaves ends.
+enum class Salvage {
+    TransferCounts, // success or aborted: the bytes moved stand
+    SuccessOnly,    // only a request that succeeded stands
+};
+
+// Cancels the calling thread's request and waits for it to end. True when
+// the operation may return normally with `count`; false when the failure
+// that led here must go on.
+bool cancelOutstanding(HANDLE device, OVERLAPPED& overlapped, DWORD& count, Salvage salvage) {
+    if (!CancelIo(device))
+        return false;
+    DWORD done = 0;
+    const BOOL result = GetOverlappedResult(device, &overlapped, &done, TRUE);
+    const bool stands = result || (salvage == Salvage::TransferCounts && GetLastError() == ERROR_OPERATION_ABORTED);
+    if (stands)
+        count = done;
+    return stands;
+}
+
+OVERLAPPED overlappedWith(HANDLE event) {
+    OVERLAPPED overlapped;
+    std::memset(&overlapped, 0, sizeof overlapped);
+    overlapped.hEvent = event;
+    return overlapped;
+}
+
+} // namespace
+
+void USBPrinterClassIO::write(StackTraceManager& caller, const BYTE* bytes, DWORD count, DWORD* written,
+                              DWORD timeoutMs) {
+    StackTraceManager frame(caller, kWriteFrame, __LINE__);
+    *written = 0;
+    win32api::AutoMutexLock lock(frame, ioLock, INFINITE);
+    powerWatcher->assertPowerReady(frame);
+    UniqueFile device(openUSB(frame));
+    OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
+    DWORD remaining = count;
+    DWORD budget = timeoutMs;
+    bool outstanding = false;
+    try {
+        while (remaining != 0 && budget != 0) {
+            powerWatcher->assertPowerReady(frame);
+            const DWORD started = GetTickCount();
+            DWORD done = 0;
+            win32api::Win32API_WriteFile(frame, device.get(), bytes + *written, remaining, &done, &overlapped);
+            outstanding = true;
+            win32api::Win32Synchronization_WaitForSingleObjectStrict(frame, ioEvent, budget);
+            win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, &done, TRUE);
+            outstanding = false;
+            const DWORD elapsed = GetTickCount() - started;
+            *written += done;
+            remaining -= done;
+            budget = elapsed > budget ? 0 : budget - elapsed;
+        }
+    } catch (const ICommonException&) {
+        DWORD done = 0;
+        if (!outstanding || !cancelOutstanding(device.get(), overlapped, done, Salvage::TransferCounts))
+            throw;
+        *written += done;
+    }
+}
+
+void USBPrinterClassIO::read(StackTraceManager& caller, BYTE* buffer, DWORD size, DWORD* count, DWORD timeoutMs) {
+    StackTraceManager frame(caller, kReadFrame, __LINE__);
+    *count = 0;
+    win32api::AutoMutexLock lock(frame, ioLock, INFINITE);
+    powerWatcher->assertPowerReady(frame);
+    UniqueFile device(openUSB(frame));
+    OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
+    bool outstanding = false;
+    try {
+        win32api::Win32API_ReadFile(frame, device.get(), buffer, size, count, &overlapped);
+        outstanding = true;
+        win32api::Win32Synchronization_WaitForSingleObject(frame, ioEvent, timeoutMs);
+        win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, count, FALSE);
+    } catch (const ICommonException&) {
+        if (!outstanding || !cancelOutstanding(device.get(), overlapped, *count, Salvage::TransferCounts))
+            throw;
+    }
+}
+
+void USBPrinterClassIO::control(StackTraceManager& caller, DWORD code, LPVOID input, DWORD inputSize, LPVOID output,
+                                DWORD outputSize, DWORD* returned, DWORD timeoutMs) {
+    StackTraceManager frame(caller, kControlFrame, __LINE__);
+    *returned = 0;
+    win32api::AutoMutexLock lock(frame, ioLock, INFINITE);
+    powerWatcher->assertPowerReady(frame);
+    UniqueFile device(openUSB(frame));
+    OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
+    bool outstanding = false;
+    try {
+        win32api::Win32API_DeviceIOControl(frame, device.get(), code, input, inputSize, output, outputSize, returned,
+                                           &overlapped);
+        outstanding = true;
+        win32api::Win32Synchronization_WaitForSingleObject(frame, ioEvent, timeoutMs);
+        win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, returned, FALSE);
+    } catch (const ICommonException&) {
+        if (!outstanding || !cancelOutstanding(device.get(), overlapped, *returned, Salvage::SuccessOnly))
+            throw;
+    }
+}
+
+} // namespace usbprinterclassio
+} // namespace KeloVantrix
+} // namespace com

@@ -1,0 +1,63 @@
+#include "usb_printer_class_context.h"
+
+#include "usb_printer_class_operations.h"
+
+bool UsbOperationRoot::write(UsbPrinterClassContext* context, const uint8_t* bytes, uint32_t count, uint32_t* written) {
+    DWORD done = 0;
+    try {
+        com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
+        context->deviceObject->write(frame, bytes, count, &done, context->timeoutMs);
+    } catch (...) {
+        *written = done;
+        return false;
+    }
+    *written = done;
+    return true;
+}
+
+bool UsbOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size, uint32_t* count) {
+    return read(context, buffer, size, count, context->timeoutMs);
+}
+
+bool UsbOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size, uint32_t* count,
+                            DWORD timeoutMs) {
+    DWORD done = 0;
+    try {
+        com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
+        context->deviceObject->read(frame, buffer, size, &done, timeoutMs);
+    } catch (...) {
+        *count = done;
+        return false;
+    }
+    *count = done;
+    return true;
+}
+
+bool UsbOperationRoot::control(UsbPrinterClassContext* context, DWORD code, void* output, uint32_t outputSize) {
+    DWORD returned = 0;
+    try {
+        com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
+        context->deviceObject->control(frame, code, nullptr, 0, output, outputSize, &returned, context->timeoutMs);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool usbWriteWhole(PortHandle* handle, const uint8_t* bytes, uint32_t count) {
+    uint32_t written = 0;
+    return USBPrinterClassWritePort(handle, bytes, count, &written) != 0 && written == count;
+}
+
+bool usbReadReply(UsbOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status) {
+    uint32_t count = 0;
+    const bool read = root.read(context, status->raw, kUsbReplyLimit, &count);
+    status->rawLength = count;
+    return read;
+}
+
+void usbDropUnasked(UsbOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs) {
+    uint8_t scratch[kUsbScratchSize];
+    uint32_t count = 0;
+    root.read(context, scratch, sizeof scratch, &count, timeoutMs);
+}

@@ -1,0 +1,6 @@
+// The USB printer-class transport as the core sees it.
+#pragma once
+
+#include "../../port/transport.h"
+
+extern const Transport usbPrinterClassTransport;
