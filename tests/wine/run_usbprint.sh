@@ -44,7 +44,7 @@ export WIRELANE_USBPRINT_TRANSCRIPT="Z:${out//\//\\}"
 cat "$workdir/program.out"
 stop
 trap - EXIT
-for line in "p1| WINE USB RAW"; do
+for line in "p1| WINE USB RAW" "p1| WINE USB PLAIN" "p1| WINE USB CHECKED"; do
   if ! grep -qF "$line" "$out"; then
     echo "not in printersim's transcript: $line" >&2
     rc=1
