@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -93,6 +94,25 @@ TEST_F(WineUsbPrinter, StatusWritesTimeOutsAndCheckedBlock) {
     // The device is opened afresh for the next operation.
     ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
     EXPECT_EQ(status.offline, 0u);
+    EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
+}
+
+TEST_F(WineUsbPrinter, AJobLargerThanOneTransferArrivesWhole) {
+    WirelanePort port = WIRELANE(OpenPortW)(TEXT("USB001"), TEXT(""), kTimeoutMs);
+    ASSERT_NE(port, nullptr) << "last error " << GetLastError();
+    ParsedStatusV0 block{};
+    ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
+    ASSERT_EQ(block.offline, 0u);
+    // About 16 KB: the host takes it in several reads of its pipe.
+    std::string job;
+    for (int line = 1; line <= 400; ++line)
+        job += "WINE USB LONG JOB LINE " + std::to_string(line) + " .............\n";
+    writeAll(port, job);
+    ASSERT_EQ(WIRELANE(EndCheckedBlock)(port, &block), 1);
+    EXPECT_EQ(block.offline, 0u) << "the printer did not confirm the block";
+    for (const char* line :
+         {"p1| WINE USB LONG JOB LINE 1 ", "p1| WINE USB LONG JOB LINE 173 ", "p1| WINE USB LONG JOB LINE 400 "})
+        EXPECT_TRUE(transcriptShows(line)) << line;
     EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
 }
 
