@@ -22,6 +22,7 @@ struct LatencyTarget {
     double statusFloorMs;      // the sleeps the transport's status query makes
     double blockFloorMs;       // the sleeps of a begin and an end answered at once
     uint32_t timeoutMs = 3000; // the open's time-out
+    long portThreads = 0;      // threads an open port runs (a USB port's power watcher)
 };
 
 class LatencyPrinters {

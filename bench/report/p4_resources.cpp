@@ -82,8 +82,9 @@ void reportResources(const Options& options, Table& table) {
                        " handles, " + std::to_string(open.sockets - before.sockets) + " sockets",
                    "after close: " + std::to_string(closed.handles - before.handles) + " handles, " +
                        std::to_string(closed.sockets - before.sockets) + " sockets",
-                   "", "0 extra threads; all back at close",
-                   extraThreads == 0 && closed.handles == before.handles && closed.sockets == before.sockets,
+                   "", std::to_string(target.portThreads) + " extra threads; all back at close",
+                   extraThreads == target.portThreads && closed.threads == before.threads &&
+                       closed.handles == before.handles && closed.sockets == before.sockets,
                    "the port lock (a named mutex) and the device or socket the transport opens"});
 
         const int cycles = options.quick ? 1000 : 10000;
