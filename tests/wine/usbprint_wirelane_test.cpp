@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -18,19 +19,19 @@ using namespace wine_tests;
 
 constexpr uint32_t kTimeoutMs = 1000;
 
-size_t threadsOfThisProcess() {
+std::set<DWORD> threadsOfThisProcess() {
+    std::set<DWORD> threads;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    size_t count = 0;
+        return threads;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            ++count;
+            threads.insert(entry.th32ThreadID);
     }
     CloseHandle(snapshot);
-    return count;
+    return threads;
 }
 
 class WineUsbPrinter : public testing::Test {
@@ -158,17 +159,24 @@ TEST_F(WineUsbPrinter, ClosingEndsThePowerWatcher) {
     WirelanePort warm = WIRELANE(OpenPortW)(TEXT("USB001"), TEXT(""), kTimeoutMs);
     ASSERT_NE(warm, nullptr);
     EXPECT_EQ(WIRELANE(ClosePort)(warm), 1);
-    const size_t threads = threadsOfThisProcess();
+    const std::set<DWORD> before = threadsOfThisProcess();
     DWORD handles = 0;
     ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles));
     WirelanePort port = WIRELANE(OpenPortW)(TEXT("USB001"), TEXT(""), kTimeoutMs);
     ASSERT_NE(port, nullptr);
-    EXPECT_EQ(threadsOfThisProcess(), threads + 1) << "one power watcher per open port";
+    std::set<DWORD> started;
+    for (DWORD thread : threadsOfThisProcess()) {
+        if (!before.count(thread))
+            started.insert(thread);
+    }
+    EXPECT_EQ(started.size(), 1u) << "one power watcher per open port";
     EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
-    EXPECT_EQ(threadsOfThisProcess(), threads);
+    // Threads of Wine's own may end meanwhile; none the port started may stay.
+    for (DWORD thread : threadsOfThisProcess())
+        EXPECT_EQ(started.count(thread), 0u) << "thread " << thread << " outlived the port";
     DWORD handlesAfter = 0;
     ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
-    EXPECT_EQ(handlesAfter, handles);
+    EXPECT_LE(handlesAfter, handles);
 }
 
 } // namespace
