@@ -58,6 +58,8 @@ class SerialDevice final : public Device,
     unsigned outputPurgeCount() const override;
     unsigned modemStatusReads() const override;
     bool isOpen() const override;
+    unsigned openCount() const override;
+    unsigned refusedOpenCount() const override;
 
   private:
     using Lock = std::unique_lock<std::mutex>;
@@ -82,6 +84,7 @@ class SerialDevice final : public Device,
     bool unplugged_ = false;
     bool open_ = false;
     std::uint64_t openNumber_ = 0;
+    unsigned refusedOpens_ = 0;
     DWORD failError_ = ERROR_SUCCESS;
 
     DCB dcb_;
