@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every suite: native, native with ASan/UBSan,
+# the thread/process and hostile-caller suites with TSan,
 # the fuzz targets, and the Windows build under Wine. Installs what it needs
 # first. Ends with a table of its stages and their minutes.
 set -euo pipefail
@@ -103,6 +104,12 @@ stage "soak, one minute"
 bash scripts/soak.sh 60
 build native-asan
 run_tests native-asan
+# ThreadSanitizer: only what it runs is built (the thread/process suite, its
+# helper, and the hostile callers); the preset's filter picks those suites.
+stage "native-tsan: configure and build"
+cmake --preset native-tsan "${configure_flags[@]}" >/dev/null
+cmake --build --preset native-tsan -j "$jobs" --target thread_process_tests port_race_helper tcp_transport_tests
+run_tests native-tsan
 stage "fuzz targets (fixed budget)"
 bash fuzz/build.sh 60
 build windows-i686

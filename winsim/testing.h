@@ -99,6 +99,10 @@ class SerialLine {
     // GetCommModemStatus calls that reached the device.
     virtual unsigned modemStatusReads() const = 0;
     virtual bool isOpen() const = 0;
+    // Opens that succeeded, and opens refused because a handle was open
+    // already (a second owner reaching the port).
+    virtual unsigned openCount() const = 0;
+    virtual unsigned refusedOpenCount() const = 0;
 };
 
 // Plugs a COM device in: "COM1" opens as \\.\COM1. A device of that name

@@ -7,6 +7,8 @@
 
 #include <errno.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -65,6 +67,11 @@ class Mutex : public Waitable {
     bool sharedAcrossProcesses() const override { return segment_ != nullptr; }
 
     bool release() {
+        // Only the owner may release. Another thread's release fails here
+        // without reaching the mutex: pthreads would refuse it as well, but
+        // thread checkers report such an unlock as a fault of its own.
+        if (mutex_->__data.__owner != static_cast<int>(syscall(SYS_gettid)))
+            return false;
         if (pthread_mutex_unlock(mutex_) != 0)
             return false;
         notifyWaiters();

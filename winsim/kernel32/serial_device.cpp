@@ -21,6 +21,7 @@ std::shared_ptr<DeviceChannel> SerialDevice::open(DWORD desiredAccess, DWORD& er
     if (open_) {
         // Serial ports are exclusive, whatever sharing the caller allows.
         error = ERROR_ACCESS_DENIED;
+        ++refusedOpens_;
         return nullptr;
     }
     open_ = true;
@@ -328,6 +329,16 @@ unsigned SerialDevice::modemStatusReads() const {
 bool SerialDevice::isOpen() const {
     Lock lock(mutex_);
     return open_;
+}
+
+unsigned SerialDevice::openCount() const {
+    Lock lock(mutex_);
+    return static_cast<unsigned>(openNumber_);
+}
+
+unsigned SerialDevice::refusedOpenCount() const {
+    Lock lock(mutex_);
+    return refusedOpens_;
 }
 
 } // namespace winsim

@@ -57,6 +57,8 @@ class SerialDevice final : public Device,
     unsigned outputPurgeCount() const override;
     unsigned modemStatusReads() const override;
     bool isOpen() const override;
+    unsigned openCount() const override;
+    unsigned refusedOpenCount() const override;
 
   private:
     // The error a new call gets, or ERROR_SUCCESS.
@@ -70,6 +72,7 @@ class SerialDevice final : public Device,
 
     bool open_ = false;
     std::uint64_t openNumber_ = 0;
+    unsigned refusedOpens_ = 0;
 
     DCB dcb_;
     DWORD inputQueueSize_ = 4096;

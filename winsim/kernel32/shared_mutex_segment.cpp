@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,9 +77,26 @@ void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_destroy(&attributes);
 }
 
+// The session whose Local\ names a process shares: WINSIM_SESSION (letters,
+// digits, '-' and '_', up to 32), inherited by the programs it starts; without
+// it every process of the user is in one session. Global\ names span sessions.
+std::string sessionTag() {
+    const char* session = std::getenv("WINSIM_SESSION");
+    std::string tag;
+    for (; session != nullptr && *session != 0 && tag.size() < 32; ++session) {
+        const char c = *session;
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        tag += plain ? c : '_';
+    }
+    return tag;
+}
+
 std::string segmentPath(const ObjectName& name) {
-    char path[96];
-    std::snprintf(path, sizeof path, "/winsim-%u-%c-%016llx", static_cast<unsigned>(getuid()), name.global ? 'G' : 'L',
+    static const std::string session = sessionTag();
+    char path[160];
+    std::snprintf(path, sizeof path, "/winsim-%u-%c%s-%016llx", static_cast<unsigned>(getuid()),
+                  name.global ? 'G' : 'L', name.global ? "" : session.c_str(),
                   static_cast<unsigned long long>(fnv1a(name.name)));
     return path;
 }
