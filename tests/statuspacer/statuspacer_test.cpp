@@ -14,6 +14,7 @@
 
 #include "pacer/interval_writer.h"
 #include "pacer/monitored_queues.h"
+#include "pacer/spooler_listing.h"
 
 using statuspacer::WideText;
 
@@ -254,6 +255,53 @@ TEST_F(StatusPacerSpooler, AQueueThatCannotBeOpenedGetsNothingAndShowsNothing) {
     }
     winsim::testing::setPrintQueueRights(u"Locked", PRINTER_ALL_ACCESS);
     EXPECT_EQ(intervalOf(u"Locked").result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A spooler that answers the size query with `needed`, and the listing call
+// with `listed` and `returned` (a queue added between the two calls makes the
+// second fail; a broken spooler may claim more records than it wrote).
+TEST(StatusPacerListing, OnlyAListingThatFitsItsBufferIsBelieved) {
+    struct Case {
+        const char* what;
+        DWORD needed;
+        BOOL listed;
+        DWORD returned;
+        bool filled;
+        DWORD count;
+    };
+    const DWORD record = sizeof(DRIVER_INFO_3W);
+    const Case cases[] = {
+        {"nothing to list", 0, TRUE, 0, false, 0},
+        {"two records", 2 * record + 40, TRUE, 2, true, 2},
+        {"the second call fails", 2 * record, FALSE, 2, false, 0},
+        {"more records than the buffer holds", 2 * record, TRUE, 50, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD calls = 0;
+        DWORD bufferSize = 0;
+        statuspacer::SpoolerListing listing;
+        const bool filled =
+            listing.fill<DRIVER_INFO_3W>([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) -> BOOL {
+                ++calls;
+                *needed = c.needed;
+                if (buffer == nullptr) {
+                    *returned = 0;
+                    return FALSE;
+                }
+                bufferSize = size;
+                // The whole buffer is writable.
+                std::memset(buffer, 0xAB, size);
+                *returned = c.returned;
+                return c.listed;
+            });
+        EXPECT_EQ(filled, c.filled);
+        EXPECT_EQ(listing.count(), c.count);
+        EXPECT_EQ(calls, c.needed == 0 ? 1u : 2u);
+        if (c.needed != 0) {
+            EXPECT_EQ(bufferSize, c.needed + 8);
+        }
+    }
 }
 
 TEST(StatusPacerNotices, WrittenAndRefusedValuesAreToldWithTheirExactTexts) {
