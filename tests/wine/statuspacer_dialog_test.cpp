@@ -442,6 +442,61 @@ TEST_F(StatusPacerDialog, StartsWithExactlyTheQueuesOfTheMonitorAndTheFirstSelec
     EXPECT_TRUE(saveScreen(area, ownFolder() + TEXT("statuspacer-main.bmp")));
 }
 
+// The control's rectangle in the dialog's client area, in pixels.
+RECT clientRectOf(HWND dialog, HWND control) {
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST_F(StatusPacerDialog, ControlsSitWhereTheResourcePutsThem) {
+    ASSERT_NE(dialog_, nullptr);
+    const LONG style = GetWindowLongW(dialog_, GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME),
+              static_cast<LONG>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
+    HWND list = GetDlgItem(dialog_, IDC_PRINTER_LIST);
+    const LONG listStyle = GetWindowLongW(list, GWL_STYLE);
+    EXPECT_EQ(listStyle & 0x3, CBS_DROPDOWNLIST);
+    EXPECT_TRUE(listStyle & CBS_SORT);
+    // WS_VSCROLL is not looked for: the combo box hands it to its drop-down
+    // list and takes it off its own style.
+    EXPECT_TRUE(listStyle & WS_TABSTOP);
+    // Dialog units to pixels, from two controls of the table: the list's
+    // width (161) and the Reload button's height (17).
+    const RECT listRect = clientRectOf(dialog_, list);
+    const RECT reload = clientRectOf(dialog_, GetDlgItem(dialog_, IDC_RELOAD));
+    const double perX = (listRect.right - listRect.left) / 161.0;
+    const double perY = (reload.bottom - reload.top) / 17.0;
+    ASSERT_GT(perX, 0.0);
+    ASSERT_GT(perY, 0.0);
+    const struct {
+        int id;
+        int x, y, width, height;
+    } table[] = {
+        {IDC_PRINTER_LIST, 40, 10, 161, -1},
+        {IDC_RELOAD, 151, 28, 50, 17},
+        {IDC_INVALID, 127, 56, 74, 17},
+        {IDC_SET_DEFAULT, 127, 76, 74, 17},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.id);
+        const RECT rect = clientRectOf(dialog_, GetDlgItem(dialog_, row.id));
+        EXPECT_NEAR(rect.left, row.x * perX, 1.5);
+        EXPECT_NEAR(rect.top, row.y * perY, 1.5);
+        EXPECT_NEAR(rect.right - rect.left, row.width * perX, 1.5);
+        // A closed drop-down list is as high as its edit field, not its list.
+        if (row.height > 0) {
+            EXPECT_NEAR(rect.bottom - rect.top, row.height * perY, 1.5);
+        }
+    }
+    // The client area is the dialog's 218 x 105.
+    RECT client = {};
+    GetClientRect(dialog_, &client);
+    EXPECT_NEAR(client.right, 218 * perX, 1.5);
+    EXPECT_NEAR(client.bottom, 105 * perY, 1.5);
+}
+
 TEST_F(StatusPacerDialog, ValueButtonsStoreThreeAndZeroOnTheSelectedQueue) {
     ASSERT_NE(dialog_, nullptr);
     // Wine's spooler may refuse the key "\\" for printer data; then the
