@@ -15,6 +15,8 @@ command -v javac >/dev/null || need+=(default-jdk-headless)
 [ -f /usr/share/java/junit-platform-console-standalone.jar ] || need+=(junit5)
 command -v clang++ >/dev/null || need+=(clang)
 command -v ccache >/dev/null || need+=(ccache)
+# A Japanese font, so Wine draws the setting dialog's Japanese captions.
+fc-list :lang=ja 2>/dev/null | grep -q . || need+=(fonts-vlgothic)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" != 0 ]; then
     echo "missing packages: ${need[*]} (run as root to install them)" >&2

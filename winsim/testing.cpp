@@ -40,6 +40,8 @@ void addPrinterDriver(const std::u16string& name, const std::u16string& monitorN
     winsim::addPrinterDriver(name, monitorName);
 }
 
+void forgetPrinterDriver(const std::u16string& name) { winsim::forgetPrinterDriver(name); }
+
 void addPrintQueue(const std::u16string& name, const std::u16string& portName, const std::u16string& driverName) {
     winsim::addPrintQueue(name, portName, driverName);
 }

@@ -138,6 +138,9 @@ NamedMutexState namedMutexState(const std::u16string& name);
 void addPrinterDriver(const std::u16string& name, const std::u16string& monitorName);
 // A queue on a port with a driver (both added when unknown).
 void addPrintQueue(const std::u16string& name, const std::u16string& portName, const std::u16string& driverName);
+// Takes every driver entry of the name away, even one a queue still names, as
+// an uninstall that left its queues behind does.
+void forgetPrinterDriver(const std::u16string& name);
 // A port AddPrinterW and SetPrinterW accept; LPT1: to LPT3:, COM1: to COM4:
 // and FILE: are there from the start.
 void addPrinterPort(const std::u16string& name);

@@ -3,6 +3,8 @@
 #include "record_packer.h"
 #include "spooler.h"
 
+#include <algorithm>
+
 using namespace winsim::spool;
 
 namespace {
@@ -66,11 +68,15 @@ extern "C" BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriv
     driver.monitorName = optionalText(info->pMonitorName);
     driver.defaultDataType = optionalText(info->pDefaultDataType);
     std::lock_guard<std::mutex> guard(spooler().lock);
-    // Adding a driver again replaces it, as an update would.
-    if (Driver* known = findDriver(driver.name))
-        *known = std::move(driver);
-    else
-        spooler().drivers.push_back(std::move(driver));
+    // Adding a driver again replaces it, as an update would; another version
+    // of it (kernel-mode 2 beside user-mode 3) is kept beside it.
+    for (auto& known : spooler().drivers) {
+        if (sameName(known.name, driver.name) && known.version == driver.version) {
+            known = std::move(driver);
+            return TRUE;
+        }
+    }
+    spooler().drivers.push_back(std::move(driver));
     return TRUE;
 }
 
@@ -133,13 +139,16 @@ extern "C" BOOL WINAPI DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, L
             return FALSE;
         }
     }
+    // Every version of the driver goes.
     auto& drivers = spooler().drivers;
-    for (auto it = drivers.begin(); it != drivers.end(); ++it) {
-        if (sameName(it->name, name) && sameName(it->environment, environment)) {
-            drivers.erase(it);
-            return TRUE;
-        }
-    }
+    const auto before = drivers.size();
+    drivers.erase(std::remove_if(drivers.begin(), drivers.end(),
+                                 [&](const Driver& driver) {
+                                     return sameName(driver.name, name) && sameName(driver.environment, environment);
+                                 }),
+                  drivers.end());
+    if (drivers.size() != before)
+        return TRUE;
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
 }

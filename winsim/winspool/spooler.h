@@ -158,6 +158,7 @@ void addPrintQueue(const std::u16string& name, const std::u16string& portName);
 void addPrintQueue(const std::u16string& name, const std::u16string& portName, const std::u16string& driverName);
 void addPrinterDriver(const std::u16string& name, const std::u16string& monitorName);
 void addPrinterPort(const std::u16string& name);
+void forgetPrinterDriver(const std::u16string& name);
 void setPrintQueueRights(const std::u16string& queueName, DWORD rights);
 void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
 std::vector<testing::PrintJobRecord> printJobs(const std::u16string& queueName);

@@ -51,6 +51,17 @@ void addPrintQueue(const std::u16string& name, const std::u16string& portName, c
     findQueue(name)->driver = driverName;
 }
 
+void forgetPrinterDriver(const std::u16string& name) {
+    std::lock_guard<std::mutex> guard(spooler().lock);
+    auto& drivers = spooler().drivers;
+    for (auto it = drivers.begin(); it != drivers.end();) {
+        if (sameName(it->name, name))
+            it = drivers.erase(it);
+        else
+            ++it;
+    }
+}
+
 void addPrinterPort(const std::u16string& name) {
     std::lock_guard<std::mutex> guard(spooler().lock);
     addPort(name);
