@@ -120,12 +120,8 @@ DWORD ParallelDevice::control(std::uint64_t openNumber, DWORD code, const void* 
             return ERROR_INVALID_PARAMETER;
         if ((request & PARALLEL_INIT) == 0)
             return ERROR_SUCCESS; // auto-feed has no effect on this printer
-        callPeer(lock, [](testing::ParallelPeer* peer) {
-            if (peer)
-                peer->init();
-        });
+        resetPeer(lock, [](testing::ParallelPeer& peer) { peer.init(); });
         ++initPulses_;
-        input_.clear();
         return ERROR_SUCCESS;
     }
     default:

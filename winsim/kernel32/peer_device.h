@@ -161,6 +161,16 @@ template <typename Peer> class PeerDevice {
     // ... and the error that ends a call waiting inside the device.
     DWORD waitErrorFor(bool current) const { return unplugged_ || !current ? ERROR_OPERATION_ABORTED : failError_; }
 
+    // The driver's reset of the printer, with the lock held: `reset` tells
+    // the peer, if one is attached; what the printer sent before is gone.
+    template <typename Reset> void resetPeer(Lock& lock, Reset reset) {
+        callPeer(lock, [&](Peer* peer) {
+            if (peer)
+                reset(*peer);
+        });
+        input_.clear();
+    }
+
     // ReadFile on an open whose call error `callError` gives (asked under
     // the lock), shaped by the port's time-outs.
     template <typename CallError, typename WaitError>

@@ -77,12 +77,8 @@ DWORD VendorUsbDevice::control(std::uint64_t openNumber, DWORD code, const void*
         return ERROR_SUCCESS;
     }
     case testing::kVendorUsbResetRequest:
-        callPeer(lock, [](testing::VendorUsbPeer* peer) {
-            if (peer)
-                peer->reset();
-        });
+        resetPeer(lock, [](testing::VendorUsbPeer& peer) { peer.reset(); });
         ++resetRequests_;
-        input_.clear();
         return ERROR_SUCCESS;
     default:
         return ERROR_INVALID_FUNCTION;
