@@ -1,4 +1,5 @@
 #include "usbprint_host_fixture.h"
+#include "wine_library.h"
 
 #include <setupapi.h>
 
@@ -23,20 +24,6 @@ std::wstring besideThisProgram(const std::wstring& name) {
 }
 
 std::wstring widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string readWhole(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(file);
-    return text;
-}
 
 } // namespace
 
@@ -129,7 +116,7 @@ bool transcriptShows(const std::string& line) {
         return false;
     const DWORD start = GetTickCount();
     for (;;) {
-        if (readWhole(path).find(line) != std::string::npos)
+        if (fileText(path).find(line) != std::string::npos)
             return true;
         if (GetTickCount() - start > kTranscriptWaitMs)
             return false;

@@ -53,23 +53,13 @@ TEST_F(WineUsbPrinter, StatusWritesTimeOutsAndCheckedBlock) {
 
     // Real-time status: the error status, then the printer status, on line.
     ParsedStatusV2 status;
-    std::memset(&status, 0xFF, sizeof status);
-    ASSERT_EQ(WIRELANE(GetParsedStatusEx)(port, &status, 2), 1);
-    EXPECT_EQ(status.offline, 0u);
-    EXPECT_EQ(status.coverOpen, 0u);
-    EXPECT_EQ(status.receiptPaperEmpty, 0u);
+    ASSERT_NO_FATAL_FAILURE(expectOnLineStatus(port, 1, &status));
     ASSERT_EQ(status.rawLength, 1u);
     EXPECT_EQ(status.raw[0], 0x12);
 
     // The first write sends the preamble first; the printer drops it.
-    writeAll(port, "WINE USB PLAIN\n");
-    ParsedStatusV0 block{};
-    ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
-    EXPECT_EQ(block.offline, 0u);
-    writeAll(port, "WINE USB CHECKED\n");
     ParsedStatusV1 end{};
-    ASSERT_EQ(WIRELANE(EndCheckedBlockEx)(port, &end, 1), 1);
-    EXPECT_EQ(end.offline, 0u) << "the printer did not confirm the block";
+    ASSERT_NO_FATAL_FAILURE(printPlainAndChecked(port, "USB", end));
     EXPECT_TRUE(transcriptShows("p1| WINE USB CHECKED"));
 
     // Nothing comes: the read ends with its time-out, its request cancelled.

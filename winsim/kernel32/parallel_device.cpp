@@ -36,12 +36,8 @@ std::shared_ptr<DeviceChannel> ParallelDevice::open(DWORD desiredAccess, DWORD& 
 
 std::shared_ptr<DeviceChannel> ParallelDevice::openShared(DWORD desiredAccess, DWORD shareMode, DWORD& error) {
     Lock lock(mutex_);
-    if (unplugged_) {
-        error = ERROR_FILE_NOT_FOUND;
-        return nullptr;
-    }
-    if (openError_ != ERROR_SUCCESS) {
-        error = openError_;
+    if (DWORD refusal = openRefusal()) {
+        error = refusal;
         return nullptr;
     }
     for (const auto& entry : opens_) {
@@ -65,27 +61,12 @@ void ParallelDevice::close(std::uint64_t openNumber) {
     changed_.notify_all();
 }
 
-DWORD ParallelDevice::callError(std::uint64_t openNumber) const {
-    if (unplugged_)
-        return ERROR_BAD_COMMAND;
-    if (opens_.count(openNumber) == 0)
-        return ERROR_INVALID_HANDLE;
-    return failError_;
-}
-
-DWORD ParallelDevice::waitError(std::uint64_t openNumber) const {
-    if (unplugged_ || opens_.count(openNumber) == 0)
-        return ERROR_OPERATION_ABORTED;
-    return failError_;
-}
+DWORD ParallelDevice::callError(std::uint64_t openNumber) const { return callErrorFor(opens_.count(openNumber) != 0); }
 
 DWORD ParallelDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done) {
-    done = 0;
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
     // The time-outs shape a read as on a COM port.
-    return readInput(lock, timeouts_, buffer, wanted, done, [&] { return waitError(openNumber); });
+    return readOpen([&] { return callError(openNumber); }, buffer, wanted, done,
+                    [&] { return waitErrorFor(opens_.count(openNumber) != 0); });
 }
 
 DWORD ParallelDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done) {
@@ -139,12 +120,8 @@ DWORD ParallelDevice::control(std::uint64_t openNumber, DWORD code, const void* 
             return ERROR_INVALID_PARAMETER;
         if ((request & PARALLEL_INIT) == 0)
             return ERROR_SUCCESS; // auto-feed has no effect on this printer
-        callPeer(lock, [](testing::ParallelPeer* peer) {
-            if (peer)
-                peer->init();
-        });
+        resetPeer(lock, [](testing::ParallelPeer& peer) { peer.init(); });
         ++initPulses_;
-        input_.clear();
         return ERROR_SUCCESS;
     }
     default:

@@ -51,7 +51,6 @@ class ParallelDevice final : public Device,
     };
 
     DWORD callError(std::uint64_t openNumber) const;
-    DWORD waitError(std::uint64_t openNumber) const;
 
     std::map<std::uint64_t, Open> opens_;
     std::uint64_t openNumber_ = 0;

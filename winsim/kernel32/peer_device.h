@@ -147,6 +147,55 @@ template <typename Peer> class PeerDevice {
         return failed == requestErrors_.end() ? ERROR_SUCCESS : failed->second;
     }
 
+    // With the lock held: why an open fails before the device's own rules
+    // are asked (the device is gone, or a test made opens fail), or
+    // ERROR_SUCCESS.
+    DWORD openRefusal() const { return unplugged_ ? ERROR_FILE_NOT_FOUND : openError_; }
+    // With the lock held: the error a call on an open gets, `current` telling
+    // whether that open is still one of the device's.
+    DWORD callErrorFor(bool current) const {
+        if (unplugged_)
+            return ERROR_BAD_COMMAND;
+        return current ? failError_ : ERROR_INVALID_HANDLE;
+    }
+    // ... and the error that ends a call waiting inside the device.
+    DWORD waitErrorFor(bool current) const { return unplugged_ || !current ? ERROR_OPERATION_ABORTED : failError_; }
+
+    // The driver's reset of the printer, with the lock held: `reset` tells
+    // the peer, if one is attached; what the printer sent before is gone.
+    template <typename Reset> void resetPeer(Lock& lock, Reset reset) {
+        callPeer(lock, [&](Peer* peer) {
+            if (peer)
+                reset(*peer);
+        });
+        input_.clear();
+    }
+
+    // ReadFile on an open whose call error `callError` gives (asked under
+    // the lock), shaped by the port's time-outs.
+    template <typename CallError, typename WaitError>
+    DWORD readOpen(CallError callError, std::uint8_t* buffer, DWORD wanted, DWORD& done, WaitError waitError) {
+        done = 0;
+        Lock lock(mutex_);
+        if (DWORD error = callError())
+            return error;
+        return readInput(lock, timeouts_, buffer, wanted, done, waitError);
+    }
+    // GetCommTimeouts and SetCommTimeouts on such an open.
+    template <typename CallError> DWORD timeoutsOfOpen(CallError callError, COMMTIMEOUTS& timeouts) const {
+        Lock lock(mutex_);
+        if (DWORD error = callError())
+            return error;
+        timeouts = timeouts_;
+        return ERROR_SUCCESS;
+    }
+    template <typename CallError> DWORD setTimeoutsOfOpen(CallError callError, const COMMTIMEOUTS& timeouts) {
+        Lock lock(mutex_);
+        if (DWORD error = callError())
+            return error;
+        return storeTimeouts(timeouts);
+    }
+
     // The read and write time-outs, as SetCommTimeouts (or the driver's
     // request for them) set them; all zero at first.
     DWORD storeTimeouts(const COMMTIMEOUTS& timeouts) {

@@ -13,7 +13,8 @@
 namespace winsim {
 
 std::vector<std::uint8_t> RemoteFarEnd::writeFrame(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> frame = testing::frameHead(testing::kParallelFrameWrite, static_cast<std::uint32_t>(size));
+    std::vector<std::uint8_t> frame =
+        testing::frameHead(testing::kParallelFrameWrite, static_cast<std::uint32_t>(size));
     frame.insert(frame.end(), data, data + size);
     return frame;
 }
@@ -93,24 +94,6 @@ void RemoteFarEnd::readFrames(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
     answered_.notify_all();
-}
-
-void forEachRemoteDevice(const char* variable, const std::function<void(const std::string&, const std::string&)>& plug) {
-    const char* devices = std::getenv(variable);
-    if (devices == nullptr)
-        return;
-    const std::string text(devices);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string entry = text.substr(start, end - start);
-        const std::size_t equals = entry.find('=');
-        if (equals != std::string::npos && equals > 0)
-            plug(entry.substr(0, equals), entry.substr(equals + 1));
-        start = end + 1;
-    }
 }
 
 } // namespace winsim

@@ -44,8 +44,4 @@ class RemoteFarEnd {
     std::optional<std::pair<std::uint8_t, std::uint32_t>> answer_;
 };
 
-// Each NAME=PATH of an environment variable "NAME=PATH[;NAME=PATH...]", in
-// order; nothing when it is not set.
-void forEachRemoteDevice(const char* variable, const std::function<void(const std::string&, const std::string&)>& plug);
-
 } // namespace winsim

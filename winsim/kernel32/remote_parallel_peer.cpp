@@ -5,6 +5,7 @@
 // as the wirelane command, meets a printer a test runs. Vendor-USB COM
 // devices come the same way from WINSIM_VENDOR_USB_DEVICES="COM5=/path[;...]",
 // over the same frames: a write, the status byte asked, the reset as INIT.
+#include "environment_pairs.h"
 #include "parallel_device.h"
 #include "remote_far_end.h"
 #include "vendor_usb_device.h"
@@ -82,7 +83,7 @@ std::u16string wide(const std::string& name) { return std::u16string(name.begin(
 // the line weakly: the line owns the peer.
 struct RemoteDevicesFromEnvironment {
     RemoteDevicesFromEnvironment() {
-        forEachRemoteDevice("WINSIM_PARALLEL_DEVICES", [](const std::string& name, const std::string& path) {
+        forEachEnvironmentPair("WINSIM_PARALLEL_DEVICES", [](const std::string& name, const std::string& path) {
             auto peer = std::make_shared<RemoteParallelPeer>(path);
             std::weak_ptr<testing::ParallelLine> line = testing::addParallelDevice(wide(name), peer);
             peer->attach([line](const std::uint8_t* data, std::size_t size) {
@@ -90,7 +91,7 @@ struct RemoteDevicesFromEnvironment {
                     plugged->send(data, size);
             });
         });
-        forEachRemoteDevice("WINSIM_VENDOR_USB_DEVICES", [](const std::string& name, const std::string& path) {
+        forEachEnvironmentPair("WINSIM_VENDOR_USB_DEVICES", [](const std::string& name, const std::string& path) {
             auto peer = std::make_shared<RemoteVendorUsbPeer>(path);
             std::weak_ptr<testing::VendorUsbLine> line = testing::addVendorUsbDevice(wide(name), u"", peer);
             peer->attach([line](const std::uint8_t* data, std::size_t size) {

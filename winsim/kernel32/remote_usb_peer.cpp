@@ -5,6 +5,7 @@
 // devices (testing.h): a write, the port status byte for the status query,
 // the soft reset for INIT. Bytes a far end does not take stall the write
 // until the host cancels it.
+#include "environment_pairs.h"
 #include "remote_far_end.h"
 
 #include <cstdlib>
@@ -45,7 +46,7 @@ class RemoteUsbPeer final : public testing::UsbPrintPeer {
 // Plugs in the devices the environment names, once, at load.
 struct RemoteUsbDevicesFromEnvironment {
     RemoteUsbDevicesFromEnvironment() {
-        forEachRemoteDevice("WINSIM_USB_DEVICES", [](const std::string& name, const std::string& path) {
+        forEachEnvironmentPair("WINSIM_USB_DEVICES", [](const std::string& name, const std::string& path) {
             const unsigned long number = std::strtoul(name.c_str(), nullptr, 10);
             if (number == 0)
                 return;

@@ -48,17 +48,11 @@ void SerialDevice::close(std::uint64_t openNumber) {
 }
 
 DWORD SerialDevice::callError(std::uint64_t openNumber) const {
-    if (unplugged_)
-        return ERROR_BAD_COMMAND;
-    if (!open_ || openNumber != openNumber_)
-        return ERROR_INVALID_HANDLE;
-    return failError_;
+    return callErrorFor(open_ && openNumber == openNumber_);
 }
 
 DWORD SerialDevice::waitError(std::uint64_t openNumber, std::uint64_t abortsAtStart, std::uint64_t aborts) const {
-    if (unplugged_ || !open_ || openNumber != openNumber_ || aborts != abortsAtStart)
-        return ERROR_OPERATION_ABORTED;
-    return failError_;
+    return waitErrorFor(open_ && openNumber == openNumber_ && aborts == abortsAtStart);
 }
 
 DWORD SerialDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done) {
@@ -188,18 +182,11 @@ DWORD SerialDevice::setLineSettings(std::uint64_t openNumber, const DCB& request
 }
 
 DWORD SerialDevice::getTimeouts(std::uint64_t openNumber, COMMTIMEOUTS& timeouts) {
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
-    timeouts = timeouts_;
-    return ERROR_SUCCESS;
+    return timeoutsOfOpen([&] { return callError(openNumber); }, timeouts);
 }
 
 DWORD SerialDevice::setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts) {
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
-    return storeTimeouts(timeouts);
+    return setTimeoutsOfOpen([&] { return callError(openNumber); }, timeouts);
 }
 
 DWORD SerialDevice::modemStatus(std::uint64_t openNumber, DWORD& status) {

@@ -8,12 +8,8 @@ VendorUsbDevice::VendorUsbDevice(std::shared_ptr<testing::VendorUsbPeer> peer) :
 
 std::shared_ptr<DeviceChannel> VendorUsbDevice::open(DWORD desiredAccess, DWORD& error) {
     Lock lock(mutex_);
-    if (unplugged_) {
-        error = ERROR_FILE_NOT_FOUND;
-        return nullptr;
-    }
-    if (openError_ != ERROR_SUCCESS) {
-        error = openError_;
+    if (DWORD refusal = openRefusal()) {
+        error = refusal;
         return nullptr;
     }
     if (open_) {
@@ -36,26 +32,11 @@ void VendorUsbDevice::close(std::uint64_t openNumber) {
     changed_.notify_all(); // calls still waiting end
 }
 
-DWORD VendorUsbDevice::callError(std::uint64_t openNumber) const {
-    if (unplugged_)
-        return ERROR_BAD_COMMAND;
-    if (!open_ || openNumber != openNumber_)
-        return ERROR_INVALID_HANDLE;
-    return failError_;
-}
-
-DWORD VendorUsbDevice::waitError(std::uint64_t openNumber) const {
-    if (unplugged_ || !open_ || openNumber != openNumber_)
-        return ERROR_OPERATION_ABORTED;
-    return failError_;
-}
+DWORD VendorUsbDevice::callError(std::uint64_t openNumber) const { return callErrorFor(holds(openNumber)); }
 
 DWORD VendorUsbDevice::read(std::uint64_t openNumber, std::uint8_t* buffer, DWORD wanted, DWORD& done) {
-    done = 0;
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
-    return readInput(lock, timeouts_, buffer, wanted, done, [&] { return waitError(openNumber); });
+    return readOpen([&] { return callError(openNumber); }, buffer, wanted, done,
+                    [&] { return waitErrorFor(holds(openNumber)); });
 }
 
 DWORD VendorUsbDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DWORD size, DWORD& done) {
@@ -96,12 +77,8 @@ DWORD VendorUsbDevice::control(std::uint64_t openNumber, DWORD code, const void*
         return ERROR_SUCCESS;
     }
     case testing::kVendorUsbResetRequest:
-        callPeer(lock, [](testing::VendorUsbPeer* peer) {
-            if (peer)
-                peer->reset();
-        });
+        resetPeer(lock, [](testing::VendorUsbPeer& peer) { peer.reset(); });
         ++resetRequests_;
-        input_.clear();
         return ERROR_SUCCESS;
     default:
         return ERROR_INVALID_FUNCTION;
@@ -109,18 +86,11 @@ DWORD VendorUsbDevice::control(std::uint64_t openNumber, DWORD code, const void*
 }
 
 DWORD VendorUsbDevice::getTimeouts(std::uint64_t openNumber, COMMTIMEOUTS& timeouts) {
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
-    timeouts = timeouts_;
-    return ERROR_SUCCESS;
+    return timeoutsOfOpen([&] { return callError(openNumber); }, timeouts);
 }
 
 DWORD VendorUsbDevice::setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts) {
-    Lock lock(mutex_);
-    if (DWORD error = callError(openNumber))
-        return error;
-    return storeTimeouts(timeouts);
+    return setTimeoutsOfOpen([&] { return callError(openNumber); }, timeouts);
 }
 
 // --- the far end ------------------------------------------------------------

@@ -43,8 +43,9 @@ class VendorUsbDevice final : public Device,
     bool isOpen() const override;
 
   private:
+    // The open numbered `openNumber` is the device's one open.
+    bool holds(std::uint64_t openNumber) const { return open_ && openNumber == openNumber_; }
     DWORD callError(std::uint64_t openNumber) const;
-    DWORD waitError(std::uint64_t openNumber) const;
 
     bool open_ = false;
     std::uint64_t openNumber_ = 0;

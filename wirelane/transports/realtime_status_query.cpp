@@ -1,5 +1,7 @@
 #include "realtime_status_query.h"
 
+#include "../status/automatic_status_back.h"
+
 int askRealTimeStatus(PortHandle* handle, ParsedStatus* status, const RealTimeStatusAsking& asking) {
     for (RealTimeStatusRequest request : kRealTimeStatusOrder) {
         uint8_t reply = 0;
@@ -23,5 +25,25 @@ int askRealTimeStatus(PortHandle* handle, ParsedStatus* status, const RealTimeSt
             break;
         }
     }
+    return 1;
+}
+
+RealTimeAsked takeRealTimeReply(bool read, ParsedStatus* status, uint8_t* reply) {
+    if (!read || status->rawLength == 0)
+        return RealTimeAsked::Failed;
+    if (status->rawLength > 1)
+        return foundStatusBack(status) ? RealTimeAsked::Answered : RealTimeAsked::Failed;
+    *reply = status->raw[0];
+    return RealTimeAsked::Reply;
+}
+
+bool foundStatusBack(ParsedStatus* status) {
+    return scanAutomaticStatusBack(status->rawLength, status->raw, *status) != 0;
+}
+
+int realTimeQueryFails(ParsedStatus*) { return 0; }
+
+int realTimeReportsOffline(ParsedStatus* status) {
+    status->offline = 1;
     return 1;
 }

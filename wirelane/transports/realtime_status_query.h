@@ -24,3 +24,16 @@ struct RealTimeStatusAsking {
 // 1 once a reply settles the status (or every request was answered), else
 // what the transport's steps decide.
 int askRealTimeStatus(PortHandle* handle, ParsedStatus* status, const RealTimeStatusAsking& asking);
+
+// What one reply read after a request comes to: nothing (or a failed read)
+// fails the query; several bytes are the status back the printer sent
+// meanwhile, or nothing to trust; one byte is the reply.
+RealTimeAsked takeRealTimeReply(bool read, ParsedStatus* status, uint8_t* reply);
+
+// A status back among the record's raw bytes, parsed into it.
+bool foundStatusBack(ParsedStatus* status);
+
+// Outcomes for RealTimeStatusAsking: the query returns 0; the printer is
+// reported off line and the query returns 1.
+int realTimeQueryFails(ParsedStatus* status);
+int realTimeReportsOffline(ParsedStatus* status);

@@ -1,5 +1,7 @@
 #include "printersim/winsim_parallel_link.h"
 
+#include "printersim/reply_forwarding.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -89,13 +91,9 @@ class WinsimParallelLink::Peer : public winsim::testing::ParallelPeer {
 WinsimParallelLink::WinsimParallelLink(PrinterModel& model, std::u16string deviceName)
     : model_(model), deviceName_(std::move(deviceName)), peer_(std::make_shared<Peer>(model)) {
     line_ = winsim::testing::addParallelDevice(deviceName_, peer_);
-    subscription_ = model_.subscribe([this](const Event& e) {
-        if (e.kind != Event::Kind::Replies)
-            return; // a parallel port has no connection to drop
-        const Bytes replies = model_.takeReplies();
-        if (!replies.empty())
-            line_->send(replies.data(), replies.size());
-    });
+    // A parallel port has no connection to drop: only replies matter.
+    subscription_ =
+        forwardReplies(model_, [this](const Bytes& replies) { line_->send(replies.data(), replies.size()); });
 }
 
 WinsimParallelLink::~WinsimParallelLink() {

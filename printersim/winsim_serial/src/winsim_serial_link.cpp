@@ -1,5 +1,7 @@
 #include "printersim/winsim_serial_link.h"
 
+#include "printersim/reply_forwarding.h"
+
 #include <mutex>
 
 namespace printersim {
@@ -51,13 +53,11 @@ class WinsimSerialLink::Peer : public winsim::testing::SerialPeer {
 WinsimSerialLink::WinsimSerialLink(PrinterModel& model, std::u16string deviceName)
     : model_(model), deviceName_(std::move(deviceName)), peer_(std::make_shared<Peer>(model)) {
     plugIn();
-    subscription_ = model_.subscribe([this](const Event& e) {
-        if (e.kind != Event::Kind::Replies)
-            return; // a serial line has no connection to drop
-        const Bytes replies = model_.takeReplies();
+    // A serial line has no connection to drop: only replies matter.
+    subscription_ = forwardReplies(model_, [this](const Bytes& replies) {
         std::lock_guard<std::mutex> lk(lineMutex_);
         // Unplugged, the replies go nowhere, as on a pulled cable.
-        if (plugged_ && !replies.empty())
+        if (plugged_)
             line_->send(replies.data(), replies.size());
     });
 }

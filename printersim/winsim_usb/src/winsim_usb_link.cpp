@@ -1,5 +1,7 @@
 #include "printersim/winsim_usb_link.h"
 
+#include "printersim/reply_forwarding.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -70,12 +72,9 @@ class WinsimUsbLink::Peer : public winsim::testing::UsbPrintPeer {
 WinsimUsbLink::WinsimUsbLink(PrinterModel& model, std::uint32_t portNumber, std::u16string serial)
     : model_(model), portNumber_(portNumber), serial_(std::move(serial)), peer_(std::make_shared<Peer>(model)) {
     plugIn();
-    subscription_ = model_.subscribe([this](const Event& e) {
-        if (e.kind != Event::Kind::Replies)
-            return;
-        const Bytes replies = model_.takeReplies();
+    subscription_ = forwardReplies(model_, [this](const Bytes& replies) {
         std::shared_ptr<winsim::testing::UsbPrintLine> line = std::atomic_load(&line_);
-        if (!replies.empty() && line)
+        if (line)
             line->send(replies.data(), replies.size());
     });
 }

@@ -1,5 +1,7 @@
 #include "printersim/winsim_vendor_link.h"
 
+#include "printersim/reply_forwarding.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -45,12 +47,9 @@ WinsimVendorLink::WinsimVendorLink(PrinterModel& model, std::u16string comName, 
     : model_(model), comName_(std::move(comName)), instancePath_(std::move(instancePath)),
       peer_(std::make_shared<Peer>(model)) {
     plugIn();
-    subscription_ = model_.subscribe([this](const Event& e) {
-        if (e.kind != Event::Kind::Replies)
-            return;
-        const Bytes replies = model_.takeReplies();
+    subscription_ = forwardReplies(model_, [this](const Bytes& replies) {
         std::lock_guard<std::mutex> lk(lineMutex_);
-        if (plugged_ && !replies.empty())
+        if (plugged_)
             line_->send(replies.data(), replies.size());
     });
 }

@@ -48,6 +48,25 @@ OVERLAPPED overlappedWith(HANDLE event) {
     return overlapped;
 }
 
+// One overlapped request that `issue` starts on `overlapped`: its result
+// into `count` once `event` says it ended within `timeoutMs`, else it is
+// cancelled and what `salvage` keeps of it stands.
+template <typename Issue>
+void completeRequest(StackTraceManager& frame, HANDLE device, OVERLAPPED& overlapped,
+                     const InterfacePtr<win32api::IWin32SynchronizationObject>& event, DWORD timeoutMs, DWORD* count,
+                     Salvage salvage, Issue issue) {
+    bool outstanding = false;
+    try {
+        issue();
+        outstanding = true;
+        win32api::Win32Synchronization_WaitForSingleObject(frame, event, timeoutMs);
+        win32api::Win32API_GetOverlappedResult(frame, device, &overlapped, count, FALSE);
+    } catch (const ICommonException&) {
+        if (!outstanding || !cancelOutstanding(device, overlapped, *count, salvage))
+            throw;
+    }
+}
+
 } // namespace
 
 void USBPrinterClassIO::write(StackTraceManager& caller, const BYTE* bytes, DWORD count, DWORD* written,
@@ -91,16 +110,8 @@ void USBPrinterClassIO::read(StackTraceManager& caller, BYTE* buffer, DWORD size
     powerWatcher->assertPowerReady(frame);
     UniqueFile device(openUSB(frame));
     OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
-    bool outstanding = false;
-    try {
-        win32api::Win32API_ReadFile(frame, device.get(), buffer, size, count, &overlapped);
-        outstanding = true;
-        win32api::Win32Synchronization_WaitForSingleObject(frame, ioEvent, timeoutMs);
-        win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, count, FALSE);
-    } catch (const ICommonException&) {
-        if (!outstanding || !cancelOutstanding(device.get(), overlapped, *count, Salvage::TransferCounts))
-            throw;
-    }
+    completeRequest(frame, device.get(), overlapped, ioEvent, timeoutMs, count, Salvage::TransferCounts,
+                    [&] { win32api::Win32API_ReadFile(frame, device.get(), buffer, size, count, &overlapped); });
 }
 
 void USBPrinterClassIO::control(StackTraceManager& caller, DWORD code, LPVOID input, DWORD inputSize, LPVOID output,
@@ -111,17 +122,10 @@ void USBPrinterClassIO::control(StackTraceManager& caller, DWORD code, LPVOID in
     powerWatcher->assertPowerReady(frame);
     UniqueFile device(openUSB(frame));
     OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
-    bool outstanding = false;
-    try {
+    completeRequest(frame, device.get(), overlapped, ioEvent, timeoutMs, returned, Salvage::SuccessOnly, [&] {
         win32api::Win32API_DeviceIOControl(frame, device.get(), code, input, inputSize, output, outputSize, returned,
                                            &overlapped);
-        outstanding = true;
-        win32api::Win32Synchronization_WaitForSingleObject(frame, ioEvent, timeoutMs);
-        win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, returned, FALSE);
-    } catch (const ICommonException&) {
-        if (!outstanding || !cancelOutstanding(device.get(), overlapped, *returned, Salvage::SuccessOnly))
-            throw;
-    }
+    });
 }
 
 } // namespace usbprinterclassio

@@ -5,7 +5,6 @@
 
 #include "usb_printer_class_context.h"
 
-#include "../../status/automatic_status_back.h"
 #include "../completion_commands.h"
 #include "../realtime_status_query.h"
 
@@ -22,20 +21,8 @@ constexpr uint8_t kNoError = 0x08;
 constexpr uint8_t kSelected = 0x10;
 constexpr uint8_t kPaperEmpty = 0x20;
 
-bool foundStatusBack(ParsedStatus* status) {
-    return scanAutomaticStatusBack(status->rawLength, status->raw, *status) != 0;
-}
-
-int fail(ParsedStatus*) { return 0; }
-
-int offline(ParsedStatus* status) {
-    status->offline = 1;
-    return 1;
-}
-
 // One request, then its reply after a pause. What the printer sent before
-// the request is dropped first, so that the reply is what gets read. Several
-// bytes are the status back the printer sent meanwhile, or nothing to trust.
+// the request is dropped first, so that the reply is what gets read.
 RealTimeAsked askOnce(PortHandle* handle, RealTimeStatusRequest request, ParsedStatus* status, uint8_t* reply) {
     UsbPrinterClassContext* context = usbPrinterClassContextOf(handle);
     UsbOperationRoot root(kStatusFrame);
@@ -44,15 +31,10 @@ RealTimeAsked askOnce(PortHandle* handle, RealTimeStatusRequest request, ParsedS
     if (!usbWriteWhole(handle, command.bytes, sizeof command.bytes))
         return RealTimeAsked::Failed;
     Sleep(kUsbReplyWaitMs);
-    if (!usbReadReply(root, context, status) || status->rawLength == 0)
-        return RealTimeAsked::Failed;
-    if (status->rawLength > 1)
-        return foundStatusBack(status) ? RealTimeAsked::Answered : RealTimeAsked::Failed;
-    *reply = status->raw[0];
-    return RealTimeAsked::Reply;
+    return takeRealTimeReply(usbReadReply(root, context, status), status, reply);
 }
 
-const RealTimeStatusAsking kUsbAsking = {askOnce, fail, offline};
+const RealTimeStatusAsking kUsbAsking = {askOnce, realTimeQueryFails, realTimeReportsOffline};
 
 } // namespace
 
