@@ -80,12 +80,12 @@ printf 'SERIAL:KELO_NONSPOOLED_COM1\x80\x81\xff' >"$out/corpus-ansi_argument/nam
 run_target ansi_argument "$((seconds / 6 + 1))"
 
 # The port-name rules: the transport table over every transport built.
+# (The USB printer-class transport stands on the foundation's objects.)
 mapfile -t transport_sources < <(find "$here/wirelane/transports" "$here/wirelane/port" "$here/wirelane/status" \
-  -name '*.cpp' | sort)
+  "$here/wirelane/foundation" -name '*.cpp' | sort)
 # The vendor-USB transport takes its vendor id from the build (CMake's default).
 clang++ "${flags[@]}" -DWIRELANE_USB_VENDOR_ID=0x2F6B -o "$out/port_names_fuzz" \
   "$here/fuzz/port_names_fuzz.cpp" "$here/wirelane/api/transport_table.cpp" "${transport_sources[@]}" \
-  "$here/wirelane/foundation/CLocaleConversion.cpp" \
   "${winsim_link[@]}"
 mkdir -p "$out/corpus-port_names"
 printf 'S\x00E\x00R\x00I\x00A\x00L\x00:\x00K\x00E\x00L\x00O\x00_\x00' >"$out/corpus-port_names/serial"
