@@ -93,7 +93,8 @@ if [ "$kind" = windows-i686 ]; then
       "$here/scripts/wine-run.sh" "$@" >"$work/consumer.out" 2>&1 </dev/null || { cat "$work/consumer.out"; exit 1; }
       cat "$work/consumer.out"
     }
-    wine_run "$consumer"
+    # One run: every Wine program start is slow under emulation, and the
+    # consumer given a port also opens the missing one first.
     printersim=${WIRELANE_PRINTERSIM_EXECUTABLE:-$here/build/native/printersim/cmd/printersim}
     if [ ! -x "$printersim" ]; then
       echo "no native printersim at $printersim (build the native preset): not run against a printer" >&2

@@ -41,7 +41,7 @@ make_template() {
   # wineboot's exit status is not reliable under emulation; the check decides.
   WINEPREFIX="$work" timeout 30m wineboot --init </dev/null >/dev/null 2>&1 || true
   # A process of the new prefix that hangs must not hold the run.
-  WINEPREFIX="$work" timeout 20m wineserver -w || true
+  WINEPREFIX="$work" timeout 40m wineserver -w || true
   if ! prefix_works "$work"; then
     echo "the new Wine prefix does not run programs" >&2
     exit 1
@@ -58,8 +58,10 @@ ensure_wine_display
 mkdir -p "$templates"
 exec 9>"$templates/.lock"
 flock 9
+made_now=no
 if [ ! -f "$template/.prefix-ready" ]; then
   make_template
+  made_now=yes
 fi
 
 # The run's own copy; it is checked like the template before it is used.
@@ -69,7 +71,10 @@ mkdir -p "$(dirname "$prefix")"
 cp -a "$template" "$prefix.copy"
 mv "$prefix.copy" "$prefix"
 flock -u 9
-if ! prefix_works "$prefix"; then
+# A template made just now ran its program a moment ago; its copy is not
+# checked again (under emulation every session start of a prefix takes
+# minutes). A template from an earlier run is checked through its copy.
+if [ "$made_now" = no ] && ! prefix_works "$prefix"; then
   echo "the copied Wine prefix does not run programs; the template is made again" >&2
   stop_server "$prefix"
   flock 9

@@ -1,8 +1,9 @@
 // The SDK consumer: what a POS application does with Wirelane.
 //   sdk_consumer                 opens a serial port that does not exist and
 //                                prints the last error the open left
-//   sdk_consumer TCP:ADDRESS     prints a line on the network printer there in
-//                                a checked block and shows its status
+//   sdk_consumer TCP:ADDRESS     the same, then prints a line on the network
+//                                printer there in a checked block and shows
+//                                its status (one program start does both)
 // Exit code 0 when what happened is what was expected.
 #include <windows.h>
 #include <wirelane.h>
@@ -80,5 +81,6 @@ int main(int argc, char** argv) {
         std::printf("the status record is not 180 bytes\n");
         return 1;
     }
-    return argc > 1 ? printOn(argv[1]) : openMissingPort();
+    const int missing = openMissingPort();
+    return argc > 1 ? (printOn(argv[1]) | missing) : missing;
 }

@@ -109,6 +109,10 @@ void expectStoppedAt(const JsonValue& json, const std::string& step) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Every start of wirelane.exe is a Wine program start, slow under emulation:
+// the checks of names and settings, the same code natively, run in the
+// native command's suite; here the program meets Wine's sockets, serial
+// ports, lock and message texts.
 TEST(WineCli, DoctorPassesEveryStepOnHealthyPrinters) {
     for (const char* arguments : {"doctor TCP:127.0.5.1 --settings 9100 --timeout 1000 --json",
                                   "doctor COM7 --settings 9600,n,8,1,n --timeout 2000 --json"}) {
@@ -122,9 +126,9 @@ TEST(WineCli, DoctorPassesEveryStepOnHealthyPrinters) {
         for (const JsonValue& step : steps.items)
             EXPECT_TRUE(step["ok"].boolean) << step["step"].text << ": " << step["text"].text;
         EXPECT_EQ(steps.items[6]["step"].text, "checkedBlock");
+        if (contains(arguments, "TCP:"))
+            EXPECT_EQ(steps.items.at(3)["model"].text, "ZQ450 LAN") << run.out;
     }
-    const ExeRun network = runWirelane("doctor TCP:127.0.5.1 --settings 9100 --timeout 1000 --json");
-    EXPECT_EQ(jsonOf(network)["steps"].items.at(3)["model"].text, "ZQ450 LAN") << network.out;
 }
 
 TEST(WineCli, DoctorStopsAtEachFaultWithItsHint) {
@@ -140,10 +144,6 @@ TEST(WineCli, DoctorStopsAtEachFaultWithItsHint) {
          "close the printer's cover"},
         {"doctor TCP:127.0.5.99 --timeout 500 --json", 1, "device", "no connection to 127.0.5.99 on TCP 9100",
          "no printer answered at 127.0.5.99 within 500 ms"},
-        {"doctor COM7 --settings 9600 --json", 1, "settings", "have 1 of the five fields",
-         "give --settings with the printer's own line settings"},
-        {"doctor TCP:printer.local --json", 1, "name", "network ports take a numeric IPv4 address",
-         "give the printer's IPv4 address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -182,10 +182,6 @@ TEST(WineCli, FailuresSayWhatIsWrongInOneLine) {
     } cases[] = {
         {"status COM7", "a serial port needs a settings string: baud,parity,data,stop,flow such as 9600,n,8,1,n",
          " -- cannot open COM7 (OpenPortW: error 87: "},
-        {"status TCP:printer.local", "network ports take a numeric IPv4 address",
-         " -- cannot open TCP:printer.local (OpenPortW: no system error)"},
-        {"online TCP:127.0.5.99 --timeout 500", "no printer answered at 127.0.5.99 within 500 ms",
-         " -- cannot open TCP:127.0.5.99 (OpenPortW: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -13,8 +13,10 @@ namespace wine_tests {
 
 namespace {
 
-constexpr DWORD kHostStartMs = 60000;
-constexpr DWORD kTranscriptWaitMs = 20000;
+// Guards against a hang only: the host sets its event when it is ready, and
+// the transcript is read until the line is there.
+constexpr DWORD kHostStartMs = 300000;
+constexpr DWORD kTranscriptWaitMs = 120000;
 
 std::wstring besideThisProgram(const std::wstring& name) {
     WCHAR path[MAX_PATH];

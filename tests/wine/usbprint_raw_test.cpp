@@ -11,7 +11,9 @@ namespace {
 
 using namespace wine_tests;
 
-constexpr DWORD kBoundMs = 10000;
+// A guard against a hang only: every wait ends when its event is set, which
+// under emulation, beside other work, can take many seconds.
+constexpr DWORD kBoundMs = 120000;
 
 struct Device {
     explicit Device(const std::wstring& path)
@@ -41,7 +43,14 @@ DWORD writeWhole(HANDLE device, const std::string& bytes) {
     EXPECT_TRUE(
         started(WriteFile(device, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &request.overlapped)))
         << GetLastError();
-    EXPECT_EQ(WaitForSingleObject(request.event, kBoundMs), WAIT_OBJECT_0);
+    if (WaitForSingleObject(request.event, kBoundMs) != WAIT_OBJECT_0) {
+        // The request must end before its OVERLAPPED goes.
+        CancelIo(device);
+        DWORD ignored = 0;
+        GetOverlappedResult(device, &request.overlapped, &ignored, TRUE);
+        ADD_FAILURE() << "the write did not end";
+        return 0;
+    }
     DWORD written = 0;
     EXPECT_TRUE(GetOverlappedResult(device, &request.overlapped, &written, TRUE)) << GetLastError();
     return written;
