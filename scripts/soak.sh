@@ -5,9 +5,9 @@
 # reports, confirmed jobs printersim had not finished (must be 0) and jobs
 # printed twice, each with why.
 #   bash scripts/soak.sh [SECONDS [SEED]]     (default one hour, seed 1)
-# Builds the native tree's fault_soak first. It binds 127.0.32.x and a winsim
-# COM device of its own; on a machine shared with other test runs, run it
-# under the same lock as the tests.
+# Builds the native tree's fault_soak first. It binds a loopback block and
+# winsim devices of its own (tests/test_addresses.txt); on a machine shared
+# with other test runs, run it under the same lock as the tests.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds="${1:-3600}"
@@ -17,4 +17,10 @@ if [ ! -e build/native/CMakeCache.txt ]; then
   cmake --preset native >/dev/null
 fi
 cmake --build --preset native --target fault_soak -j "${WIRELANE_JOBS:-2}" >/dev/null
+# shellcheck source=test-addresses.sh
+source scripts/test-addresses.sh
+WIRELANE_FAULTS_NET=$(test_address soak) WIRELANE_FAULTS_COM=$(test_address soak_com)
+WIRELANE_FAULTS_VENDOR_COM=$(test_address soak_vendor_com) WIRELANE_FAULTS_LPT=$(test_address soak_lpt)
+WIRELANE_FAULTS_USB=$(test_address soak_usb_port)
+export WIRELANE_FAULTS_NET WIRELANE_FAULTS_COM WIRELANE_FAULTS_VENDOR_COM WIRELANE_FAULTS_LPT WIRELANE_FAULTS_USB
 exec build/native/tests/faults/fault_soak --seconds "$seconds" --seed "$seed"
