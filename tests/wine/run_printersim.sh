@@ -10,7 +10,7 @@
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
-scripts=$(cd "$(dirname "$wine_run")" && pwd)
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
 # shellcheck source=../../scripts/printersim.sh
 source "$scripts/printersim.sh"
 # shellcheck source=../../scripts/test-addresses.sh
