@@ -32,16 +32,21 @@ cmake -S . -B build/bench-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build build/bench-windows -j "$(nproc)" --target wirelane_bench_report >/dev/null
 work=$(mktemp -d)
+# shellcheck source=../scripts/printersim.sh
+source scripts/printersim.sh
+# shellcheck source=../scripts/test-addresses.sh
+source scripts/test-addresses.sh
+# shellcheck source=../scripts/wine-session.sh
+source scripts/wine-session.sh
+trap 'printersim_stop; wine_session_stop; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+block=$(test_address bench_windows)
+lpt=$(test_address bench_windows_lpt)
+wine_session_start
 # The parallel printer: a pseudo-terminal the Wine prefix sees as LPT9.
-prefix=${WINEPREFIX:-$here/build/wineprefix}
-[ -d "$prefix/dosdevices" ] || scripts/wine-run.sh --prepare >/dev/null
-build/bench/printersim/cmd/printersim --net 127.0.12.1,mode=inband --net 127.0.12.2,mode=status \
-  --pty "$prefix/dosdevices/lpt9" --line-ms 2 --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
-sim=$!
-trap 'kill -INT "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
-[ -e "$work/ready" ] || { echo "printersim did not start:" >&2; cat "$work/printersim.log" >&2; exit 1; }
-# Output through a file: the Wine server started here lives on and would hold a pipe open.
-scripts/wine-run.sh build/bench-windows/bench/wirelane_bench_report.exe --in-band 127.0.12.1 \
-  --status-port 127.0.12.2 --parallel LPT9 "${quick[@]}" >"$work/report.txt" 2>&1 || true
+printersim_start "$work/printersim.log" build/bench/printersim/cmd/printersim --net "$block.1,mode=inband" \
+  --net "$block.2,mode=status" --pty "$WINEPREFIX/dosdevices/${lpt,,}" --line-ms 2
+wine_session_run "$work/report.txt" build/bench-windows/bench/wirelane_bench_report.exe --in-band "$block.1" \
+  --status-port "$block.2" --parallel "$lpt" "${quick[@]}" || true
 tr -d '\r' <"$work/report.txt"

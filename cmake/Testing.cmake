@@ -12,6 +12,9 @@ else()
   find_package(Threads REQUIRED)
 endif()
 
+# Each test's loopback block and device names: wirelane_test_address().
+include(${CMAKE_CURRENT_LIST_DIR}/TestAddresses.cmake)
+
 # wirelane_add_test(NAME name SOURCES ... LIBS ...): one test binary, one ctest entry.
 function(wirelane_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})

@@ -20,33 +20,30 @@ case "$kind" in native|windows-i686) ;; *) usage ;; esac
 case "${3:-}" in "") ;; --run) run_wine=yes ;; *) usage ;; esac
 [ -d "$2" ] || { echo "no build tree at $2" >&2; exit 2; }
 build=$(cd "$2" && pwd)
+# shellcheck source=printersim.sh
+source "$here/scripts/printersim.sh"
+# shellcheck source=test-addresses.sh
+source "$here/scripts/test-addresses.sh"
 
 work=$(mktemp -d)
-sim=
 cleanup() {
-  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; fi
+  printersim_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 prefix=$work/prefix
-address=127.0.12.1
+address=$(test_address sdk_check).1
 
 # Starts the native printersim on $address; its transcript goes to $work/printersim.log.
 start_printersim() {
-  "$1" --net "$address" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
-  sim=$!
-  for _ in $(seq 100); do [ -e "$work/ready" ] && break; kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
-  [ -e "$work/ready" ] || { echo "printersim did not start:" >&2; cat "$work/printersim.log" >&2; exit 1; }
+  printersim_start "$work/printersim.log" "$1" --net "$address" || exit 1
 }
 
 # Stops it and checks that it printed the consumer's line.
 stop_printersim() {
-  kill -INT "$sim"
-  wait "$sim" || true
-  sim=
-  grep -qF "| SDK CONSUMER" "$work/printersim.log" || {
-    echo "printersim did not print the consumer's line:" >&2
-    cat "$work/printersim.log" >&2
+  printersim_stop
+  printersim_check_transcript "| SDK CONSUMER" || {
+    cat "$printersim_log" >&2
     exit 1
   }
 }

@@ -12,11 +12,21 @@
 #                      serves it on a Unix socket that the command's simulated
 #                      machine plugs in as USB001 (WINSIM_USB_DEVICES); with
 #                      --port "USBPRN:Demo Receipt" through a print queue on it
+# The native demo builds only its own targets: in build/native when that tree
+# is configured, else in build/demo without the test suites and TetherJ, so
+# that it needs no more than a compiler, CMake and Ninja
+# (scripts/install-deps.sh native-demo).
 # WIRELANE_DEMO_BUILD_DIR / WIRELANE_DEMO_WINDOWS_BUILD_DIR use trees built
 # already instead of the presets; WIRELANE_DEMO_ADDRESS picks another address.
+# Whatever it starts (printersim, the Wine prefix being made, the prefix's Wine
+# server, an X display) it stops again on every exit.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
+# shellcheck source=printersim.sh
+source scripts/printersim.sh
+# shellcheck source=test-addresses.sh
+source scripts/test-addresses.sh
 windows=no trace=no usb=
 usage() { echo "usage: $0 [--windows] [--trace] | [--port USB001|'USBPRN:Demo Receipt']" >&2; exit 2; }
 while [ $# -gt 0 ]; do
@@ -38,17 +48,26 @@ if [ -n "$usb" ] && { [ "$windows" = yes ] || [ "$trace" = yes ]; }; then
   echo "--port $usb runs natively only: the printer is reached through winsim's simulated USB device" >&2
   exit 2
 fi
-address=${WIRELANE_DEMO_ADDRESS:-127.0.0.2}
+address=${WIRELANE_DEMO_ADDRESS:-$(test_address demo)}
 port="TCP:$address"
 settings=
 
 native=${WIRELANE_DEMO_BUILD_DIR:-}
+demo_targets=(wirelane_cli printersim wirelane_trace)
 if [ -z "$native" ]; then
-  bash scripts/install-deps.sh
-  echo "=== building the native tree (build/native)"
-  cmake --preset native >/dev/null
-  cmake --build --preset native -j "$(nproc)" --target wirelane_cli printersim wirelane_trace >/dev/null
-  native=build/native
+  if [ "$windows" = yes ]; then bash scripts/install-deps.sh; else bash scripts/install-deps.sh native-demo; fi
+  if [ -f build/native/CMakeCache.txt ]; then
+    echo "=== building the demo's targets in the native tree (build/native)"
+    cmake --preset native >/dev/null
+    cmake --build --preset native -j "$(nproc)" --target "${demo_targets[@]}"
+    native=build/native
+  else
+    echo "=== building the demo's targets (build/demo: no test suites, no TetherJ)"
+    cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DWIRELANE_WITH_TESTS=OFF -DWIRELANE_WITH_JAVA=OFF >/dev/null
+    cmake --build build/demo -j "$(nproc)" --target "${demo_targets[@]}"
+    native=build/demo
+  fi
 fi
 printersim=$native/printersim/cmd/printersim
 if [ "$windows" = yes ]; then
@@ -57,7 +76,7 @@ if [ "$windows" = yes ]; then
     command -v wine >/dev/null || { echo "--windows needs Wine (bash scripts/install-deps.sh as root)" >&2; exit 1; }
     echo "=== building the Windows tree (build/windows-i686)"
     cmake --preset windows-i686 >/dev/null
-    cmake --build --preset windows-i686 -j "$(nproc)" --target wirelane_cli wirelane_trace >/dev/null
+    cmake --build --preset windows-i686 -j "$(nproc)" --target wirelane_cli wirelane_trace
     winbuild=build/windows-i686
   fi
   exe=$winbuild/tools/wirelane/wirelane.exe
@@ -65,8 +84,14 @@ if [ "$windows" = yes ]; then
     echo "no wirelane.exe beside Wirelane.dll in $winbuild" >&2
     exit 1
   fi
-  # Output through a file: a Wine server started here lives on and would hold a pipe open.
-  wirelane() { scripts/wine-run.sh "$exe" "$@" >"$work/wirelane.out" 2>&1; local rc=$?; tr -d '\r' <"$work/wirelane.out"; return $rc; }
+  # shellcheck source=wine-session.sh
+  source scripts/wine-session.sh
+  wirelane() {
+    local rc=0
+    wine_session_run "$work/wirelane.out" "$exe" "$@" || rc=$?
+    tr -d '\r' <"$work/wirelane.out"
+    return $rc
+  }
   shown="wirelane.exe (Wirelane.dll under Wine)"
 else
   wirelane() { "$native/tools/wirelane/wirelane" "$@"; }
@@ -74,22 +99,26 @@ else
 fi
 
 work=$(mktemp -d)
-sim=
-stop_printersim() {
-  if [ -n "$sim" ]; then
-    kill -INT "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-    sim=
-  fi
-}
 registered=no
 unregister_trace() {
   if [ "$registered" = yes ]; then
-    scripts/wine-run.sh reg delete 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /f >/dev/null 2>&1 </dev/null || true
+    WIRELANE_WINE_TIMEOUT=5m wine_session_run "$work/reg.out" reg delete 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /f ||
+      true
     registered=no
   fi
 }
-trap 'stop_printersim; unregister_trace; rm -rf "$work"' EXIT
+cleanup() {
+  printersim_stop
+  [ "$windows" = no ] || wine_session_stop unregister_trace
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+if [ "$windows" = yes ]; then
+  wine_session_start
+fi
 
 if [ "$trace" = yes ]; then
   # The trace plug-in under the prefix TRACE: in Wine's registry with reg add,
@@ -98,8 +127,8 @@ if [ "$trace" = yes ]; then
     windows_path() { printf 'Z:%s' "${1//\//\\}"; }
     plugin=$(cd "$winbuild/tools/trace_plugin" && pwd)/WirelaneTrace.dll
     echo "=== reg add HKLM\SOFTWARE\KeloVantrix\Wirelane /v TRACE /d $(windows_path "$plugin")"
-    scripts/wine-run.sh reg add 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /t REG_SZ \
-      /d "$(windows_path "$plugin")" /f >"$work/reg.out" 2>&1 </dev/null || { cat "$work/reg.out" >&2; exit 1; }
+    wine_session_run "$work/reg.out" reg add 'HKLM\SOFTWARE\KeloVantrix\Wirelane' /v TRACE /t REG_SZ \
+      /d "$(windows_path "$plugin")" /f || { cat "$work/reg.out" >&2; exit 1; }
     registered=yes
     settings="$(windows_path "$work/trace.log")|"
   else
@@ -124,11 +153,8 @@ else
   echo "=== starting printersim, the emulated receipt printer, on $address"
   printer_option=(--net "$address")
 fi
-"$printersim" "${printer_option[@]}" --ready-file "$work/ready" </dev/null >"$work/printersim.log" 2>&1 &
-sim=$!
-for _ in $(seq 100); do [ -e "$work/ready" ] && break; kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
-[ -e "$work/ready" ] || { echo "printersim did not start:" >&2; cat "$work/printersim.log" >&2; exit 1; }
-sed 's/^printersim: /  /' "$work/ready"
+printersim_start "$work/printersim.log" "$printersim" "${printer_option[@]}"
+printersim_printers | sed 's/^/  /'
 
 # A sample receipt in the printer's own commands: centred bold header, items,
 # a feed, the total and a cut.
@@ -146,12 +172,12 @@ status=0
 wirelane print --checked "$port" - --settings "$settings" <"$work/receipt.bin" || status=$?
 if [ "$status" != 0 ]; then
   echo "the print was not confirmed (exit code $status)" >&2
-  cat "$work/printersim.log" >&2
+  cat "$printersim_log" >&2
   exit 1
 fi
 
 echo "=== the receipt as printersim printed it"
-grep '^p1|' "$work/printersim.log" || { echo "printersim printed nothing" >&2; exit 1; }
+grep '^p1|' "$printersim_log" || { echo "printersim printed nothing" >&2; exit 1; }
 
 echo "=== $shown: status $port"
 wirelane status "$port" --settings "$settings" || { echo "the status could not be read" >&2; exit 1; }
@@ -161,5 +187,5 @@ if [ "$trace" = yes ]; then
   tr -d '\r' <"$work/trace.log"
 fi
 
-stop_printersim
+printersim_stop
 echo "=== printersim stopped"

@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine (as root).
+#   install-deps.sh               everything: the builds, every suite, Wine
+#   install-deps.sh native-demo   only what the native demo builds with (a
+#                                 compiler, CMake, Ninja): no test framework,
+#                                 JDK, mingw-w64, Wine, 32-bit architecture,
+#                                 emulation or fonts
 set -euo pipefail
+profile=${1:-all}
+case "$profile" in
+  all | native-demo) ;;
+  *) echo "usage: $0 [all|native-demo]" >&2; exit 2 ;;
+esac
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
-command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
-command -v wine >/dev/null || need+=(wine)
-dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
-command -v xvfb-run >/dev/null || need+=(xvfb)
-command -v javac >/dev/null || need+=(default-jdk-headless)
-[ -f /usr/share/java/junit-platform-console-standalone.jar ] || need+=(junit5)
-command -v clang++ >/dev/null || need+=(clang)
-command -v ccache >/dev/null || need+=(ccache)
-# A Japanese font, so Wine draws the setting dialog's Japanese captions.
-fc-list :lang=ja 2>/dev/null | grep -q . || need+=(fonts-vlgothic)
+if [ "$profile" = all ]; then
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
+  command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
+  command -v wine >/dev/null || need+=(wine)
+  dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+  command -v xvfb-run >/dev/null || need+=(xvfb)
+  command -v javac >/dev/null || need+=(default-jdk-headless)
+  [ -f /usr/share/java/junit-platform-console-standalone.jar ] || need+=(junit5)
+  command -v clang++ >/dev/null || need+=(clang)
+  command -v ccache >/dev/null || need+=(ccache)
+  # A Japanese font, so Wine draws the setting dialog's Japanese captions.
+  fc-list :lang=ja 2>/dev/null | grep -q . || need+=(fonts-vlgothic)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" != 0 ]; then
     echo "missing packages: ${need[*]} (run as root to install them)" >&2
     exit 1
   fi
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  if [ "$profile" = all ]; then
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  fi
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
-bash "$(dirname "${BASH_SOURCE[0]}")/enable-i386-exec.sh"
+[ "$profile" = native-demo ] || bash "$(dirname "${BASH_SOURCE[0]}")/enable-i386-exec.sh"

@@ -7,6 +7,13 @@
 #   run_external.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR TRACE_DLL
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4 trace_dll=$5
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
+# shellcheck source=../../scripts/printersim.sh
+source "$scripts/printersim.sh"
+# shellcheck source=../../scripts/test-addresses.sh
+source "$scripts/test-addresses.sh"
+# The address is fixed in the program too.
+block=$(test_address wine_external) || exit 1
 if [ ! -x "$printersim" ]; then
   echo "printersim not found at $printersim: build the native preset first" \
        "(or set WIRELANE_PRINTERSIM_EXECUTABLE)" >&2
@@ -20,49 +27,29 @@ key='HKLM\SOFTWARE\KeloVantrix\Wirelane'
 "$wine_run" reg add "$key" /v TRACE /t REG_SZ /d "$(windows_path "$trace_dll")" /f \
   >"$workdir/reg.out" 2>&1 </dev/null || { echo "reg add failed:" >&2; cat "$workdir/reg.out" >&2; exit 1; }
 
-ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
-rm -f "$ready"
-"$printersim" --net 127.0.16.1,mode=inband --ready-file "$ready" </dev/null >"$out" 2>&1 &
-pid=$!
-stop() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-trap stop EXIT
-for _ in $(seq 1 200); do
-  [ -e "$ready" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+trap printersim_stop EXIT
 rc=0 started=no
-if [ ! -e "$ready" ]; then
-  echo "printersim did not get ready:" >&2
-  cat "$out" >&2
-  rc=1
-else
+if printersim_start "$out" "$printersim" --net "$block.1,mode=inband"; then
   started=yes
   "$wine_run" "$program" >"$workdir/program.out" 2>&1 </dev/null || rc=$?
   cat "$workdir/program.out"
+else
+  rc=1
 fi
-stop
+printersim_stop
 trap - EXIT
 "$wine_run" reg delete "$key" /v TRACE /f >"$workdir/reg.out" 2>&1 </dev/null || true
-# (printersim removes its ready file when it stops.)
 if [ "$started" = yes ]; then
-  for line in '^p1\| +WIRELANE CAFE$' '^p1\| 2 x Orange juice +6\.20$' '^p1\| TOTAL +10\.50$' '^p1\| +Thank you!$'; do
-    if ! grep -qE "$line" "$out"; then
-      echo "not in printersim's transcript: $line" >&2
-      rc=1
-    fi
-  done
+  printersim_check_transcript -E '^p1\| +WIRELANE CAFE$' '^p1\| 2 x Orange juice +6\.20$' '^p1\| TOTAL +10\.50$' \
+    '^p1\| +Thank you!$' || rc=1
 fi
 trace="$(dirname "$program")/wine_trace.log"
 if [ -e "$trace" ]; then
   echo "--- the trace plug-in's file ($trace)"
   tr -d '\r' <"$trace"
 fi
-if [ "$rc" != 0 ]; then
+if [ "$rc" != 0 ] && [ "$started" = yes ]; then
   echo "--- printersim output" >&2
   cat "$out" >&2
 fi

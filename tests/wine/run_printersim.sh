@@ -10,51 +10,37 @@
 #   run_printersim.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
-if [ ! -x "$printersim" ]; then
-  echo "printersim not found at $printersim: build the native preset first" \
-       "(or set WIRELANE_PRINTERSIM_EXECUTABLE)" >&2
-  exit 1
-fi
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
+# shellcheck source=../../scripts/printersim.sh
+source "$scripts/printersim.sh"
+# shellcheck source=../../scripts/test-addresses.sh
+source "$scripts/test-addresses.sh"
+# The addresses and names are fixed in the program too.
+block=$(test_address wine_printersim) || exit 1
+com=$(test_address wine_printersim_com) || exit 1
+lpt=$(test_address wine_printersim_lpt) || exit 1
 mkdir -p "$workdir"
-prefix=${WINEPREFIX:-$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix}
+prefix=${WINEPREFIX:-$(cd "$scripts/.." && pwd)/build/wineprefix}
 if [ ! -d "$prefix/dosdevices" ]; then
   "$wine_run" --prepare || { echo "the Wine prefix could not be made" >&2; exit 1; }
 fi
-ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
 commands="$workdir/printersim.in"
-rm -f "$ready" "$commands"
+rm -f "$commands"
 mkfifo "$commands"
 # Read and write: never blocks, and printersim never sees the end of its input.
 exec 3<>"$commands"
-"$printersim" --net 127.0.5.1,mode=inband --net 127.0.5.2,mode=status --pty "$prefix/dosdevices/com7" \
-  --pty "$prefix/dosdevices/lpt1" --net 127.0.5.4 --ready-file "$ready" \
-  <"$commands" >"$out" 2>&1 &
-pid=$!
-echo "set p5 cover on" >&3
 stop() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  printersim_stop
   exec 3>&-
   rm -f "$commands"
 }
 trap stop EXIT
-for _ in $(seq 1 200); do
-  [ -e "$ready" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-# The command on standard input runs once printersim is ready; it answers "ok".
-for _ in $(seq 1 200); do
-  grep -qx "printersim: ok" "$out" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -e "$ready" ] || ! grep -qx "printersim: ok" "$out"; then
-  echo "printersim did not get ready:" >&2
-  cat "$out" >&2
-  exit 1
-fi
+echo "set p5 cover on" >&3
+# Ready once the command on standard input is answered too.
+printersim_start --input "$commands" --answers 1 "$out" "$printersim" \
+  --net "$block.1,mode=inband" --net "$block.2,mode=status" --pty "$prefix/dosdevices/${com,,}" \
+  --pty "$prefix/dosdevices/${lpt,,}" --net "$block.4" || exit 1
 rc=0
 # Through a file: a wine server started here lives on and would hold a pipe open.
 WIRELANE_WINE_PRINTERSIM_IN=$commands WIRELANE_WINE_PRINTERSIM_OUT=$out \
@@ -62,14 +48,10 @@ WIRELANE_WINE_PRINTERSIM_IN=$commands WIRELANE_WINE_PRINTERSIM_OUT=$out \
 cat "$workdir/program.out"
 stop
 trap - EXIT
-for line in "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" "p2| WINE SERVICE CHECKED" \
-            "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" "p3| WINE SERIAL CHECKED" \
-            "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED" "p3| WINE VENDOR PLAIN" "p3| WINE VENDOR CHECKED"; do
-  if ! grep -qF "$line" "$out"; then
-    echo "not in printersim's transcript: $line" >&2
-    rc=1
-  fi
-done
+printersim_check_transcript "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" \
+  "p2| WINE SERVICE CHECKED" "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" \
+  "p3| WINE SERIAL CHECKED" "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED" "p3| WINE VENDOR PLAIN" \
+  "p3| WINE VENDOR CHECKED" || rc=1
 if [ "$rc" != 0 ]; then
   echo "--- printersim output" >&2
   cat "$out" >&2

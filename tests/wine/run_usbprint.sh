@@ -6,35 +6,21 @@
 #   run_usbprint.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4
-if [ ! -x "$printersim" ]; then
-  echo "printersim not found at $printersim: build the native preset first" \
-       "(or set WIRELANE_PRINTERSIM_EXECUTABLE)" >&2
-  exit 1
-fi
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
+# shellcheck source=../../scripts/printersim.sh
+source "$scripts/printersim.sh"
+# shellcheck source=../../scripts/test-addresses.sh
+source "$scripts/test-addresses.sh"
+# The addresses are fixed in the program's printer hosts too.
+block=$(test_address wine_usbprint) || exit 1
 mkdir -p "$workdir"
-ready="$workdir/printersim.ready"
 out="$workdir/printersim.out"
-rm -f "$ready"
+trap printersim_stop EXIT
 # p1 on line for port 1; p2 with its cover open for port 2. In the status-port
 # mode nothing is sent unasked, as on a USB printer.
-"$printersim" --net 127.0.17.1,mode=status --net 127.0.17.2,mode=status --ready-file "$ready" \
-  <<<"set p2 cover on" >"$out" 2>&1 &
-pid=$!
-stop() {
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-trap stop EXIT
-for _ in $(seq 1 200); do
-  [ -e "$ready" ] && grep -qx "printersim: ok" "$out" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -e "$ready" ] || ! grep -qx "printersim: ok" "$out"; then
-  echo "printersim did not get ready:" >&2
-  cat "$out" >&2
-  exit 1
-fi
+echo "set p2 cover on" >"$workdir/printersim.in"
+printersim_start --input "$workdir/printersim.in" --answers 1 "$out" "$printersim" \
+  --net "$block.1,mode=status" --net "$block.2,mode=status" || exit 1
 rc=0
 # The program waits for its lines in the transcript itself; Wine sees the
 # file on drive Z:.
@@ -42,14 +28,9 @@ export WIRELANE_USBPRINT_TRANSCRIPT="Z:${out//\//\\}"
 # Through a file: a wine server started here lives on and would hold a pipe open.
 "$wine_run" "$program" >"$workdir/program.out" 2>&1 </dev/null || rc=$?
 cat "$workdir/program.out"
-stop
+printersim_stop
 trap - EXIT
-for line in "p1| WINE USB RAW" "p1| WINE USB PLAIN" "p1| WINE USB CHECKED"; do
-  if ! grep -qF "$line" "$out"; then
-    echo "not in printersim's transcript: $line" >&2
-    rc=1
-  fi
-done
+printersim_check_transcript "p1| WINE USB RAW" "p1| WINE USB PLAIN" "p1| WINE USB CHECKED" || rc=1
 if [ "$rc" != 0 ]; then
   echo "--- printersim output" >&2
   cat "$out" >&2

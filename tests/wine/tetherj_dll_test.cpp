@@ -100,9 +100,9 @@ TEST(TetherJDll, AHandleGoesBackByItsLowHalf) {
     EXPECT_EQ(closeMethod(nullptr, nullptr, 0), 0);
     EXPECT_EQ(resetMethod(nullptr, nullptr, 0x1234), 0);
 
-    Listener printer("127.0.18.200");
+    Listener printer("127.0.19.200");
     ASSERT_TRUE(printer.listening()) << "bind failed with " << WSAGetLastError();
-    WirelanePort port = openPort(reinterpret_cast<const WirelaneChar*>(TEXT("TCP:127.0.18.200")),
+    WirelanePort port = openPort(reinterpret_cast<const WirelaneChar*>(TEXT("TCP:127.0.19.200")),
                                  reinterpret_cast<const WirelaneChar*>(TEXT("9101")), 3000);
     ASSERT_NE(port, nullptr) << "open failed with " << GetLastError();
     printer.acceptAndHangUp();
