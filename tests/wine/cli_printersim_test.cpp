@@ -126,8 +126,9 @@ TEST(WineCli, DoctorPassesEveryStepOnHealthyPrinters) {
         for (const JsonValue& step : steps.items)
             EXPECT_TRUE(step["ok"].boolean) << step["step"].text << ": " << step["text"].text;
         EXPECT_EQ(steps.items[6]["step"].text, "checkedBlock");
-        if (contains(arguments, "TCP:"))
+        if (contains(arguments, "TCP:")) {
             EXPECT_EQ(steps.items.at(3)["model"].text, "ZQ450 LAN") << run.out;
+        }
     }
 }
 

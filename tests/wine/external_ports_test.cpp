@@ -1,7 +1,8 @@
 // External port libraries under Wine: Wine's registry, its loader and the
-// test plug-ins built as DLLs beside this program; then the trace plug-in,
-// registered with `reg add` by run_external.sh, in front of a printersim
-// network printer on 127.0.16.1.
+// test plug-ins built as DLLs beside this program; then the trace plug-in
+// (its path from run_external.sh, registered here under the same value the
+// documented `reg add` writes: one Wine program start less), in front of a
+// printersim network printer on 127.0.16.1.
 #include "wine_library.h"
 
 #include "../sim/demo_receipt.h"
@@ -163,14 +164,48 @@ bool contains(const std::vector<std::string>& lines, const std::string& part) {
     return false;
 }
 
+// TRACE in the library's registry key while it lives.
+class TraceRegistered {
+  public:
+    explicit TraceRegistered(const std::wstring& path) {
+        HKEY key = nullptr;
+        registered_ = !path.empty() &&
+                      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                      nullptr) == ERROR_SUCCESS;
+        if (registered_) {
+            registered_ = RegSetValueExW(key, TEXT("TRACE"), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                         static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
+    }
+    ~TraceRegistered() {
+        HKEY key = nullptr;
+        if (registered_ && RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, TEXT("TRACE"));
+            RegCloseKey(key);
+        }
+    }
+    bool registered() const { return registered_; }
+
+  private:
+    bool registered_ = false;
+};
+
+std::wstring tracePluginPath() {
+    WCHAR path[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(TEXT("WIRELANE_TRACE_PLUGIN"), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
 TEST(WineTracePlugin, TheDemoReceiptPrintsThroughTheTraceAndTheTraceHoldsItsBytes) {
     ASSERT_NE(library().module, nullptr);
+    const TraceRegistered trace_registration(tracePluginPath());
+    ASSERT_TRUE(trace_registration.registered()) << "run by run_external.sh, which names the trace plug-in";
     const std::wstring trace = ownFolder() + TEXT("wine_trace.log");
     DeleteFileW(trace.c_str());
     const std::wstring settings = trace + TEXT("|9100");
     WirelanePort port = WIRELANE(OpenPortW)(TEXT("TRACE:TCP:127.0.16.1"), settings.c_str(), 3000);
-    ASSERT_NE(port, nullptr) << "is TRACE registered (run_external.sh does it with reg add)? last error "
-                             << GetLastError();
+    ASSERT_NE(port, nullptr) << "last error " << GetLastError();
     ParsedStatusV0 block{};
     ASSERT_EQ(WIRELANE(BeginCheckedBlock)(port, &block), 1);
     EXPECT_EQ(block.offline, 0u);

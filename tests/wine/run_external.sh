@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Runs the Wine tests of external port libraries: registers the trace plug-in
-# in the prefix's registry with `reg add` (as an administrator would), starts
-# a native printersim network printer on 127.0.16.1 for it, runs the program
-# under Wine, checks that the demo receipt reached the printer, shows the
-# trace file and removes the registration again.
+# Runs the Wine tests of external port libraries: starts a native printersim
+# network printer on 127.0.16.1 for the trace plug-in (which the program
+# registers for its test), runs the program under Wine, checks that the demo
+# receipt reached the printer and shows the trace file.
 #   run_external.sh PRINTERSIM WINE_RUN PROGRAM WORKDIR TRACE_DLL
 set -uo pipefail
 printersim=$1 wine_run=$2 program=$3 workdir=$4 trace_dll=$5
@@ -22,10 +21,10 @@ fi
 mkdir -p "$workdir"
 # The build tree is on Wine's drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-key='HKLM\SOFTWARE\KeloVantrix\Wirelane'
-# Through files: a wine server started here lives on and would hold a pipe open.
-"$wine_run" reg add "$key" /v TRACE /t REG_SZ /d "$(windows_path "$trace_dll")" /f \
-  >"$workdir/reg.out" 2>&1 </dev/null || { echo "reg add failed:" >&2; cat "$workdir/reg.out" >&2; exit 1; }
+# The program registers the trace plug-in itself, under the value `reg add`
+# would write: every Wine program start is slow under emulation.
+export WIRELANE_TRACE_PLUGIN
+WIRELANE_TRACE_PLUGIN=$(windows_path "$trace_dll")
 
 out="$workdir/printersim.out"
 trap printersim_stop EXIT
@@ -39,7 +38,6 @@ else
 fi
 printersim_stop
 trap - EXIT
-"$wine_run" reg delete "$key" /v TRACE /f >"$workdir/reg.out" 2>&1 </dev/null || true
 if [ "$started" = yes ]; then
   printersim_check_transcript -E '^p1\| +WIRELANE CAFE$' '^p1\| 2 x Orange juice +6\.20$' '^p1\| TOTAL +10\.50$' \
     '^p1\| +Thank you!$' || rc=1
