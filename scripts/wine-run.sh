@@ -21,6 +21,18 @@ server_socket() {
   id=$(stat -c '%D' "$WINEPREFIX")-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX")")
   find /tmp -maxdepth 2 -type d -name "server-$id" 2>/dev/null | head -n 1
 }
+# Under emulation the session's service manager keeps a thread busy for as
+# long as the session lives. At the lowest priority it takes only the time
+# that no other program wants, and still answers its calls.
+lower_service_manager() {
+  local pid task
+  for pid in $(pgrep -f 'services\.exe'); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null || continue
+    for task in /proc/"$pid"/task/*; do
+      renice -n 19 -p "${task##*/}" >/dev/null 2>&1 || true
+    done
+  done
+}
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
@@ -37,6 +49,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
       sleep 0.1
     done
     (close_inherited_fds; exec timeout 15m wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1) || true
+    lower_service_manager
   fi
 ) 9>"$WINEPREFIX.lock"
 [ "${1:-}" = "--prepare" ] && exit 0
