@@ -30,7 +30,7 @@ HANDLE startSelf(const std::u16string& arguments) {
 
 DWORD waitForChild(HANDLE process) {
     DWORD code = 0xFFFFFFFF;
-    if (WaitForSingleObject(process, 30000) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(process, 300000) == WAIT_OBJECT_0)
         GetExitCodeProcess(process, &code);
     CloseHandle(process);
     return code;

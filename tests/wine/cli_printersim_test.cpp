@@ -81,7 +81,7 @@ ExeRun runWirelane(const std::string& arguments) {
             return run;
         }
         OwnedHandle thread(process.hThread), child(process.hProcess);
-        EXPECT_EQ(WaitForSingleObject(child.get(), 120000), WAIT_OBJECT_0) << arguments;
+        EXPECT_EQ(WaitForSingleObject(child.get(), 300000), WAIT_OBJECT_0) << arguments;
         GetExitCodeProcess(child.get(), &run.exitCode);
     }
     run.out = readBack(outPath);

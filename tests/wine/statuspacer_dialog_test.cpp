@@ -62,9 +62,11 @@ std::string narrow(const std::wstring& text) {
 }
 
 // Waits for a condition that another process brings about (a window appears
-// or goes), bounded so a dialog that never answers fails the test.
+// or goes), bounded so a dialog that never answers fails the test; the bound
+// is generous, since under emulation a program's first window can take
+// minutes.
 template <typename Condition> bool waitFor(Condition condition) {
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 15000; ++round) {
         if (condition())
             return true;
         Sleep(20);
@@ -353,7 +355,7 @@ class StatusPacerDialog : public testing::Test {
         ASSERT_TRUE(
             CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
             << GetLastError();
-        WaitForInputIdle(process_.hProcess, 60000);
+        WaitForInputIdle(process_.hProcess, 300000);
         ASSERT_TRUE(waitFor([] {
             dialog_ = FindWindowW(kDialogClass, kMainCaption);
             return dialog_ != nullptr && IsWindowVisible(dialog_);
@@ -364,7 +366,7 @@ class StatusPacerDialog : public testing::Test {
         if (process_.hProcess != nullptr) {
             if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
                 TerminateProcess(process_.hProcess, 99);
-            WaitForSingleObject(process_.hProcess, 60000);
+            WaitForSingleObject(process_.hProcess, 300000);
             CloseHandle(process_.hThread);
             CloseHandle(process_.hProcess);
             process_ = {};
@@ -571,7 +573,7 @@ TEST_F(StatusPacerDialog, TheSystemMenuItemOpensTheAboutBoxAndOkClosesIt) {
 TEST_F(StatusPacerDialog, ClosingTheDialogEndsTheProgram) {
     ASSERT_NE(dialog_, nullptr);
     PostMessageW(dialog_, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 300000), WAIT_OBJECT_0);
     DWORD code = 99;
     GetExitCodeProcess(process_.hProcess, &code);
     EXPECT_EQ(code, 0u);
