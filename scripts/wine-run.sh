@@ -10,11 +10,7 @@ ensure_wine_display
 # The first run puts a working prefix in place (a copy of the machine's
 # template); parallel runs wait for it. A server that stays up keeps Wine's
 # own system processes running between programs, which matters where every
-# program start is slow. It is started here, so its PID is known (the test
-# script stops exactly it), and the session's processes are started at once,
-# detached from any caller's output: whichever program starts them lends them
-# its standard output, and a test runner would then wait for that pipe until
-# its time-out.
+# program start is slow.
 server_pid_file="$WINEPREFIX.server-pid"
 server_socket() {
   local id
@@ -33,6 +29,33 @@ lower_service_manager() {
     done
   done
 }
+# Starts the prefix's server (its PID kept, so the test script stops exactly
+# it) and the session's processes with a first program, detached from any
+# caller's output: whichever program starts them lends them its standard
+# output, and a test runner would then wait for that pipe until its time-out.
+# That program also checks the prefix: it must print what it was asked to.
+start_session() {
+  (close_inherited_fds; exec wineserver -f -p </dev/null >/dev/null 2>&1) &
+  echo $! >"$server_pid_file"
+  local dir
+  for _ in $(seq 1200); do
+    dir=$(server_socket)
+    [ -n "$dir" ] && [ -S "$dir/socket" ] && break
+    kill -0 "$(cat "$server_pid_file")" 2>/dev/null || break
+    sleep 0.1
+  done
+  (close_inherited_fds; exec timeout 30m wine cmd.exe /c echo wirelane-prefix-ok </dev/null \
+    >"$WINEPREFIX.check" 2>/dev/null) || true
+  local out
+  out=$(tr -d '\r' <"$WINEPREFIX.check" 2>/dev/null || true)
+  rm -f "$WINEPREFIX.check"
+  [ "$out" = wirelane-prefix-ok ]
+}
+stop_session() {
+  timeout 2m wineserver -k >/dev/null 2>&1 || true
+  kill "$(cat "$server_pid_file")" 2>/dev/null || true
+  rm -f "$server_pid_file"
+}
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
@@ -40,18 +63,17 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     timeout 70m "$here/scripts/wine-prefix.sh" "$WINEPREFIX" 9>&-
   fi
   if ! { [ -f "$server_pid_file" ] && kill -0 "$(cat "$server_pid_file")" 2>/dev/null; }; then
-    (close_inherited_fds; exec wineserver -f -p </dev/null >/dev/null 2>&1) &
-    echo $! >"$server_pid_file"
-    for _ in $(seq 1200); do
-      dir=$(server_socket)
-      [ -n "$dir" ] && [ -S "$dir/socket" ] && break
-      kill -0 "$(cat "$server_pid_file")" 2>/dev/null || break
-      sleep 0.1
-    done
-    (close_inherited_fds; exec timeout 15m wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1) || true
+    if ! start_session; then
+      # A prefix whose first program does not run: its template is made
+      # again, once.
+      echo "the Wine prefix does not run programs; its template is made again" >&2
+      stop_session
+      timeout 70m "$here/scripts/wine-prefix.sh" "$WINEPREFIX" --remake 9>&-
+      start_session || { echo "the Wine prefix does not run programs" >&2; stop_session; exit 1; }
+    fi
     lower_service_manager
   fi
-) 9>"$WINEPREFIX.lock"
+) 9>"$WINEPREFIX.lock" || exit 1
 [ "${1:-}" = "--prepare" ] && exit 0
 # Bounded like every other Wine step: a program that hangs ends the run with a
 # failure instead of holding it.
