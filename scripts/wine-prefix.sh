@@ -55,6 +55,9 @@ make_template() {
     stop_server "$work"
     WINEPREFIX="$work" timeout 5m wineserver -w || true
   fi
+  # Every session would start the desktop-menu builder, one more program
+  # start (a minute under emulation) that nothing here needs.
+  sed -i '/^"winemenubuilder"="C:\\\\windows\\\\system32\\\\winemenubuilder.exe -a -r"$/d' "$work/system.reg"
   touch "$work/.prefix-ready"
   rm -rf "$template"
   mv "$work" "$template"
