@@ -69,12 +69,33 @@ void PrinterHosts::stop(Host& host) {
     host = Host{};
 }
 
+namespace {
+const PrinterHosts* runningHosts = nullptr;
+} // namespace
+
+std::string endedPrinterHosts() {
+    std::string ended;
+    if (runningHosts == nullptr)
+        return "the printer hosts were not started";
+    int port = 1;
+    for (const auto* host : {&runningHosts->first_, &runningHosts->second_}) {
+        DWORD code = STILL_ACTIVE;
+        if (host->process.hProcess == nullptr || !GetExitCodeProcess(host->process.hProcess, &code) ||
+            code != STILL_ACTIVE)
+            ended += "the printer host for port " + std::to_string(port) + " ended with " + std::to_string(code) + "; ";
+        ++port;
+    }
+    return ended;
+}
+
 void PrinterHosts::SetUp() {
+    runningHosts = this;
     start(first_, 1, "127.0.17.1:9100");
     start(second_, 2, "127.0.17.2:9100");
 }
 
 void PrinterHosts::TearDown() {
+    runningHosts = nullptr;
     stop(second_);
     stop(first_);
 }

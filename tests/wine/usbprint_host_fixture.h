@@ -25,7 +25,12 @@ class PrinterHosts : public testing::Environment {
     static void start(Host& host, int portNumber, const char* printer);
     static void stop(Host& host);
     Host first_, second_;
+    friend std::string endedPrinterHosts();
 };
+
+// Which printer hosts have ended, with their exit codes; empty while both
+// run. A test whose device is gone says so instead of failing on the open.
+std::string endedPrinterHosts();
 
 // The printer-class interface whose "Port Number" is `portNumber`, found as
 // the transport finds it; empty when there is none.

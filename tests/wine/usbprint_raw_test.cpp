@@ -90,6 +90,7 @@ const std::string kOnLineReply("\x12", 1);
 class WineUsbPrintHost : public testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_EQ(endedPrinterHosts(), "");
         path_ = usbPrintDevicePath(1);
         ASSERT_FALSE(path_.empty()) << "no printer-class interface with port number 1";
     }

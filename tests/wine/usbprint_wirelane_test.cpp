@@ -36,7 +36,10 @@ std::set<DWORD> threadsOfThisProcess() {
 
 class WineUsbPrinter : public testing::Test {
   protected:
-    void SetUp() override { ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError(); }
+    void SetUp() override {
+        ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError();
+        ASSERT_EQ(endedPrinterHosts(), "");
+    }
 };
 
 TEST_F(WineUsbPrinter, OnlyPortsWithAnInterfaceOpen) {
