@@ -2,6 +2,7 @@
 // their own ports and one port they share, a second process racing for a
 // port, and processes killed while they hold a port or the handle list's lock.
 // Who owned a port is judged by what the devices and the printer saw.
+#include "port/ascii_case.h"
 #include "port_owner_witness.h"
 #include "sim_support.h"
 
@@ -40,8 +41,7 @@ std::string comName(const std::string& tag) { return "COM44-" + tag + "-" + std:
 
 std::u16string lockNameOf(const std::string& portName) {
     std::string upper = portName;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper<char>);
     return wide("Global\\KeloVantrix.Wirelane.dll." + upper);
 }
 

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "exit_codes.h"
+#include "port_kind.h"
 
 #include <cstdio>
 #include <vector>
@@ -22,17 +23,6 @@ void printHexDump(const Session& session, const std::vector<uint8_t>& bytes) {
         }
         session.say(line);
     }
-}
-
-bool isNetworkPort(const std::string& name) {
-    if (name.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i) {
-        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-        if (c != "TCP:"[i])
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -69,7 +59,8 @@ int runReset(Session& session) {
         return exitCode;
     DWORD lastError = 0;
     if (!callLibrary([&] { return ResetDevice(port.get()); }, lastError)) {
-        const std::string why = isNetworkPort(session.portName()) ? ": network ports have no reset" : "";
+        const std::string why =
+            portFacts(session.portName()).kind == PortKind::Network ? ": network ports have no reset" : "";
         return session.fail("cannot reset " + session.portName() + why, "ResetDevice", lastError, kExitFailure);
     }
     if (session.json())

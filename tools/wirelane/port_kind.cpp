@@ -3,48 +3,62 @@
 
 #include "port_kind.h"
 
+#include "port/ascii_case.h"
+#include "port/port_names.h"
+
 #include <cstddef>
 
 namespace {
 
-enum class Lock { WholeName, AfterPrefix, QueuePort, Transport, None };
+// The library's own port-name rules decide; the command only names what they pick.
+PortKind kindOf(const PortNameRule& rule) {
+    switch (rule.portType) {
+    case PortTypeSerial:
+        return PortKind::Serial;
+    case PortTypeParallel:
+        return PortKind::Parallel;
+    case PortTypeUsbPrinterClass:
+        return rule.lock == LockRule::QueuePortName ? PortKind::UsbQueue : PortKind::UsbPrinter;
+    case PortTypeUsbVendor:
+        return PortKind::UsbVendor;
+    case PortTypeTcp:
+        return PortKind::Network;
+    default:
+        return PortKind::External;
+    }
+}
 
-// In the order the library tests the names; the first match decides. A
-// transport that changes what it locks changes its row.
-struct KindRule {
-    const char* prefix; // null: every other name
-    PortKind kind;
-    const char* label;
-    Lock lock;
-};
-
-const KindRule kRules[] = {
-    {"USBPRN:", PortKind::UsbQueue, "USB printer behind a print queue", Lock::QueuePort},
-    {"USBVEN:KELO_NONSPOOLED_", PortKind::UsbVendor, "vendor USB printer", Lock::Transport},
-    {"USBVEN:", PortKind::UsbVendor, "vendor USB printer", Lock::Transport},
-    {"USB", PortKind::UsbPrinter, "USB printer-class port", Lock::WholeName},
-    {"COM", PortKind::Serial, "serial port", Lock::WholeName},
-    {"SERIAL:KELO_NONSPOOLED_", PortKind::Serial, "serial port", Lock::AfterPrefix},
-    {"LPT", PortKind::Parallel, "parallel port", Lock::WholeName},
-    {"PARALLEL:KELO_NONSPOOLED_", PortKind::Parallel, "parallel port", Lock::AfterPrefix},
-    {"TCP:", PortKind::Network, "network printer", Lock::AfterPrefix},
-    {nullptr, PortKind::External, "port of a port library", Lock::None},
-};
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool hasPrefix(const std::string& name, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i] != 0; ++i)
-        if (i >= name.size() || upper(name[i]) != prefix[i])
-            return false;
-    return true;
+const char* labelOf(PortKind kind) {
+    switch (kind) {
+    case PortKind::UsbQueue:
+        return "USB printer behind a print queue";
+    case PortKind::UsbVendor:
+        return "vendor USB printer";
+    case PortKind::UsbPrinter:
+        return "USB printer-class port";
+    case PortKind::Serial:
+        return "serial port";
+    case PortKind::Parallel:
+        return "parallel port";
+    case PortKind::Network:
+        return "network printer";
+    case PortKind::External:
+        break;
+    }
+    return "port of a port library";
 }
 
 std::string upperCased(std::string text) {
     for (char& c : text)
-        c = upper(c);
+        c = asciiUpper(c);
     return text;
+}
+
+std::string narrow(const WCHAR* text) {
+    std::string out;
+    for (; *text != 0; ++text)
+        out += static_cast<char>(*text);
+    return out;
 }
 
 } // namespace
@@ -52,42 +66,40 @@ std::string upperCased(std::string text) {
 PortFacts portFacts(const std::string& name) {
     PortFacts facts;
     facts.name = name;
-    for (const KindRule& rule : kRules) {
-        if (rule.prefix != nullptr && !hasPrefix(name, rule.prefix))
-            continue;
-        const size_t prefixLength = rule.prefix == nullptr ? 0 : std::string(rule.prefix).size();
-        facts.kind = rule.kind;
-        facts.label = rule.label;
-        facts.target = name.substr(prefixLength);
-        switch (rule.lock) {
-        case Lock::WholeName:
-            facts.target = name;
-            facts.lockName = upperCased(name);
-            break;
-        case Lock::AfterPrefix:
-            facts.lockName = upperCased(facts.target);
-            break;
-        case Lock::QueuePort:
-            facts.lockNote = "the USB port the print queue is on (USB001, ...)";
-            break;
-        case Lock::Transport:
-            facts.lockNote = "the COM port the transport finds for the printer";
-            break;
-        case Lock::None:
-            facts.lockNote = "none: a port library keeps its ports apart itself";
-            break;
-        }
-        if (rule.kind == PortKind::External) {
-            const size_t colon = name.find(':');
-            facts.prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
-            facts.target = colon == std::string::npos ? name : name.substr(colon + 1);
-        }
+    // Byte for byte: the rules' prefixes are ASCII, which no other byte matches.
+    std::basic_string<WCHAR> wideName;
+    for (char c : name)
+        wideName += static_cast<WCHAR>(static_cast<unsigned char>(c));
+    const PortNameRule& rule = choosePortNameRule(wideName.c_str());
+    const size_t prefixLength = static_cast<size_t>(::prefixLength(rule));
+    facts.kind = kindOf(rule);
+    facts.label = labelOf(facts.kind);
+    facts.target = prefixLength <= name.size() ? name.substr(prefixLength) : std::string();
+    switch (rule.lock) {
+    case LockRule::WholeName:
+        facts.target = name;
+        facts.lockName = upperCased(name);
         break;
+    case LockRule::AfterPrefix:
+        facts.lockName = upperCased(facts.target);
+        break;
+    case LockRule::QueuePortName:
+        facts.lockNote = "the USB port the print queue is on (USB001, ...)";
+        break;
+    case LockRule::None:
+        facts.lockNote = facts.kind == PortKind::External ? "none: a port library keeps its ports apart itself"
+                                                          : "the COM port the transport finds for the printer";
+        break;
+    }
+    if (facts.kind == PortKind::External) {
+        const size_t colon = name.find(':');
+        facts.prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+        facts.target = colon == std::string::npos ? name : name.substr(colon + 1);
     }
     return facts;
 }
 
-std::string portLockObjectName(const std::string& lockName) { return "Global\\KeloVantrix.Wirelane.dll." + lockName; }
+std::string portLockObjectName(const std::string& lockName) { return narrow(kPortLockNamePrefix) + lockName; }
 
 bool isNumericIpv4(const std::string& text) {
     // The library's own test, so both agree on every address.

@@ -1,6 +1,6 @@
 // What a port name says before anything is opened: which kind of port it is,
 // what the library locks for it, and what the rest of the name points at.
-// The rules follow the library's own order (docs/api.md, port names).
+// The rules are the library's own table (wirelane/port/port_names.h).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "../port/handle_list.h"
 #include "../port/port_lock.h"
+#include "../port/port_name_prefix.h"
 
 #include <winspool.h>
 
@@ -34,12 +35,11 @@ PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR
     return opened;
 }
 
-PortHandle* openTransport(const PortNameRule& rule, LPCWSTR portName, LPCWSTR settings, PortHandle* handle,
-                          DWORD timeoutMs, DWORD* lockFailureCode) {
+PortHandle* openTransport(const PortNameRule& rule, const Transport& transport, LPCWSTR portName, LPCWSTR settings,
+                          PortHandle* handle, DWORD timeoutMs, DWORD* lockFailureCode) {
     switch (rule.lock) {
     case LockRule::QueuePortName:
-        return openQueuePort(*rule.transport, portName + prefixLength(rule), settings, handle, timeoutMs,
-                             lockFailureCode);
+        return openQueuePort(transport, portName + prefixLength(rule), settings, handle, timeoutMs, lockFailureCode);
     case LockRule::WholeName:
     case LockRule::AfterPrefix: {
         LPCWSTR lockNamePart = rule.lock == LockRule::WholeName ? portName : portName + prefixLength(rule);
@@ -50,7 +50,7 @@ PortHandle* openTransport(const PortNameRule& rule, LPCWSTR portName, LPCWSTR se
     case LockRule::None:
         break;
     }
-    return rule.transport->open(portName, settings, handle, timeoutMs, lockFailureCode);
+    return transport.open(portName, settings, handle, timeoutMs, lockFailureCode);
 }
 
 } // namespace
@@ -69,9 +69,12 @@ PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
         handle->noPreamble = 1;
 
     const PortNameRule& rule = choosePortNameRule(portName);
-    handle->portType = rule.transport->portType;
-    DWORD lockFailureCode = 0;
-    if (openTransport(rule, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
+    const Transport* transport = transportFor(rule.portType);
+    handle->portType = rule.portType;
+    // A port type whose transport this build leaves out opens nothing.
+    DWORD lockFailureCode = transport == nullptr ? ERROR_NOT_SUPPORTED : 0;
+    if (transport == nullptr ||
+        openTransport(rule, *transport, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
         if (handle->portLock != nullptr) {
             // Keep the failing call's error across the lock's release.
             const DWORD error = GetLastError();
@@ -84,7 +87,7 @@ PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
         return nullptr;
     }
     if (!registerHandle(handle)) {
-        rule.transport->close(handle);
+        transport->close(handle);
         releasePortLock(handle->portLock);
         std::free(handle);
         return nullptr;

@@ -1,20 +1,12 @@
 // The record behind a port handle, and the transports it can be served by.
 #pragma once
 
+#include "port_names.h"
+
 #include <windows.h>
 
 #include <cstdint>
 
-enum PortType : int32_t {
-    PortTypeSerial = 0,
-    PortTypeParallel = 1,
-    PortTypeUsbPrinterClass = 2,
-    PortTypeUsbVendor = 3,
-    PortTypeTcp = 4,
-    PortTypeExternal = 5,
-};
-
-constexpr int32_t kPortTypeCount = 6;
 // The type of a closed handle's record that had to stay listed: no transport.
 constexpr int32_t kClosedPortType = -1;
 

@@ -1,13 +1,14 @@
 #include "port_lock.h"
 
+#include "ascii_case.h"
+#include "port_names.h"
 #include "sync_only_security.h"
 
 namespace {
 
 constexpr int kNameBufferLength = 261;     // 260 characters and the terminator
 constexpr int kLockNameBufferLength = 262; // the whole name's buffer
-const WCHAR kLockNamePrefix[] = TEXT("Global\\KeloVantrix.Wirelane.dll.");
-constexpr int kObjectNameLimit = 260; // longest kernel object name
+constexpr int kObjectNameLimit = 260;      // longest kernel object name
 
 } // namespace
 
@@ -16,18 +17,16 @@ int acquirePortLock(LPCWSTR lockNamePart, HANDLE* lock, DWORD timeoutMs, DWORD* 
     // A name that does not fit is refused before any mutex is made; cutting it
     // short could make two ports share one lock.
     const int partLength = lstrlenW(lockNamePart);
-    const int prefixLength = static_cast<int>(sizeof(kLockNamePrefix) / sizeof(WCHAR)) - 1;
+    const int prefixLength = lstrlenW(kPortLockNamePrefix);
     if (partLength >= kNameBufferLength || prefixLength + partLength > kObjectNameLimit) {
         *failureCode = ERROR_FILENAME_EXCED_RANGE;
         return 0;
     }
     WCHAR upperPart[kNameBufferLength] = {};
-    for (int i = 0; i < partLength; ++i) {
-        const WCHAR c = lockNamePart[i];
-        upperPart[i] = (c >= 'a' && c <= 'z') ? static_cast<WCHAR>(c - 'a' + 'A') : c;
-    }
+    for (int i = 0; i < partLength; ++i)
+        upperPart[i] = asciiUpper(lockNamePart[i]);
     WCHAR lockName[kLockNameBufferLength] = {};
-    wsprintfW(lockName, TEXT("%s%s"), kLockNamePrefix, upperPart);
+    wsprintfW(lockName, TEXT("%s%s"), kPortLockNamePrefix, upperPart);
 
     SyncOnlySecurity security;
     if (!security.valid())

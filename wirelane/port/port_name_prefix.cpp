@@ -1,10 +1,6 @@
 #include "port_name_prefix.h"
 
-namespace {
-
-WCHAR asciiUpper(WCHAR c) { return (c >= 'a' && c <= 'z') ? static_cast<WCHAR>(c - 'a' + 'A') : c; }
-
-} // namespace
+#include "ascii_case.h"
 
 bool hasPrefixIgnoringCase(LPCWSTR name, LPCWSTR prefix) {
     for (int i = 0; prefix[i] != 0; ++i) {

@@ -52,9 +52,7 @@ TEST(PortNameRules, FirstMatchingPrefixDecides) {
     for (const NameCase& c : cases) {
         const std::u16string name = wide(c.name);
         const PortNameRule& rule = choosePortNameRule(reinterpret_cast<LPCWSTR>(name.c_str()));
-        EXPECT_EQ(rule.transport->portType, c.portType) << c.name;
-        // A handle's later calls reach the transport that opened it.
-        EXPECT_EQ(transportFor(c.portType), rule.transport) << c.name;
+        EXPECT_EQ(rule.portType, c.portType) << c.name;
         EXPECT_EQ(rule.lock, c.lock) << c.name;
         EXPECT_EQ(lockNamePart(rule, name), wide(c.lockNamePart)) << c.name;
     }
@@ -64,9 +62,23 @@ TEST(PortNameRules, CaseIsIgnoredForAsciiLettersOnly) {
     // U+0131 (dotless i) and U+212A (Kelvin sign) fold to ASCII in some case
     // mappings; the prefixes must not match through them.
     const std::u16string lookalike = u"USBVEN:\u212Aelo";
-    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(lookalike.c_str())).transport->portType, PortTypeUsbVendor);
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(lookalike.c_str())).portType, PortTypeUsbVendor);
     const std::u16string notSerial = u"SER\u0130AL:KELO_NONSPOOLED_COM1";
-    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(notSerial.c_str())).transport->portType, PortTypeExternal);
+    EXPECT_EQ(choosePortNameRule(reinterpret_cast<LPCWSTR>(notSerial.c_str())).portType, PortTypeExternal);
+}
+
+TEST(PortNameRules, EveryRuleIsOfABuiltTransportAndOnlyTheLastMatchesEveryName) {
+    for (int i = 0; i < kPortNameRuleCount; ++i) {
+        const PortNameRule& rule = kPortNameRules[i];
+        ASSERT_NE(transportFor(rule.portType), nullptr) << i;
+        EXPECT_EQ(rule.prefix == nullptr, i == kPortNameRuleCount - 1) << i;
+        EXPECT_EQ(prefixLength(rule), rule.prefix == nullptr ? 0 : lstrlenW(rule.prefix)) << i;
+    }
+}
+
+TEST(PortNameRules, LockNamePrefixIsTheOneEveryProcessAndBuildShares) {
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(kPortLockNamePrefix)),
+              u"Global\\KeloVantrix.Wirelane.dll.");
 }
 
 TEST(TransportTable, EachPortTypeFindsItsOwnTransportAndNoOtherTypeFindsOne) {

@@ -1,7 +1,7 @@
 // Checked blocks over the parallel port.
 #include "parallel_operations.h"
 
-#include "../checked_block_polling.h"
+#include "../common/checked_block_polling.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "parallel_operations.h"
 
 #include "../../port/unique_handle.h"
-#include "../device_path.h"
-#include "../device_timeout.h"
+#include "../common/device_path.h"
+#include "../common/device_timeout.h"
 
 #include <winioctl.h>
 

@@ -2,8 +2,8 @@
 // it is asked for (GS a 2), else its real-time status replies.
 #include "parallel_operations.h"
 
-#include "../completion_commands.h"
-#include "../realtime_status_query.h"
+#include "../common/completion_commands.h"
+#include "../common/realtime_status_query.h"
 
 namespace {
 

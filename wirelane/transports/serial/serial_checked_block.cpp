@@ -4,19 +4,12 @@
 #include "serial_context.h"
 
 #include "../../status/realtime_status.h"
-#include "../checked_block_limit.h"
-#include "../completion_commands.h"
+#include "../common/checked_block_limit.h"
+#include "../common/completion_commands.h"
+#include "../common/failure_outcome.h"
 #include "serial_operations.h"
 
 namespace {
-
-constexpr DWORD kPollInterval = 100;
-
-// The printer could not be reached or did not confirm: reported as off line.
-int failureOutcome(ParsedStatus* status) {
-    status->offline = 1;
-    return 1;
-}
 
 int purgeAndFailOver(const SerialContext* context, ParsedStatus* status) {
     serialPurge(context);
@@ -99,8 +92,7 @@ int serialCheckEndReply(ParsedStatus* status, HANDLE file) {
         return 1;
     }
     PurgeComm(file, kSerialPurgeAll);
-    status->offline = 1;
-    return 1;
+    return failureOutcome(status);
 }
 
 int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
@@ -128,7 +120,7 @@ int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         }
         if (deadline.passed())
             return purgeAndFailOver(context, status);
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
     }
 }
 
@@ -138,7 +130,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         return failureOutcome(status);
     if (!writeWhole(handle, kEndCommand, kCompletionCommandLength))
         return purgeAndFailOver(context, status);
-    Sleep(kPollInterval);
+    Sleep(kCheckedBlockPollIntervalMs);
     if (!readReply(handle, status))
         return purgeAndFailOver(context, status);
     const CheckedBlockDeadline deadline(context->timeoutMs);
@@ -149,7 +141,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         if (deadline.passed())
             return purgeAndFailOver(context, status);
 
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         if (!serialDropStaleInput(context))
             return failureOutcome(status);
         switch (requestPrinterStatus(handle, context, status)) {
@@ -168,7 +160,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
             return failureOutcome(status);
         if (!writeWhole(handle, kEndPoll, kCompletionCommandLength))
             return purgeAndFailOver(context, status);
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         if (!readReply(handle, status))
             return purgeAndFailOver(context, status);
     }

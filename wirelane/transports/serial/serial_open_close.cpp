@@ -5,8 +5,8 @@
 #include "serial_operations.h"
 #include "serial_settings.h"
 
-#include "../device_timeout.h"
 #include "../../port/unique_handle.h"
+#include "../common/device_timeout.h"
 
 #include <cstdlib>
 #include <memory>

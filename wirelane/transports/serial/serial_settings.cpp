@@ -1,6 +1,6 @@
 #include "serial_settings.h"
 
-#include "../device_path.h"
+#include "../common/device_path.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 // The printer's status from its real-time status replies, one byte each.
 #include "serial_context.h"
 
-#include "../completion_commands.h"
-#include "../realtime_status_query.h"
+#include "../common/completion_commands.h"
+#include "../common/realtime_status_query.h"
 #include "serial_operations.h"
 
 namespace {

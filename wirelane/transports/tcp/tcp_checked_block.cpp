@@ -7,22 +7,16 @@
 // lost the end command has no end mark and cannot confirm.
 #include "tcp_context.h"
 
-#include "../checked_block_limit.h"
-#include "../completion_commands.h"
+#include "../common/checked_block_limit.h"
+#include "../common/completion_commands.h"
+#include "../common/failure_outcome.h"
 #include "tcp_operations.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr DWORD kPollInterval = 100;
 constexpr uint32_t kRawLimit = 63;
-
-// The printer could not be reached or did not confirm: reported as off line.
-int failureOutcome(ParsedStatus* status) {
-    status->offline = 1;
-    return 1;
-}
 
 bool sendWhole(TcpContext* context, const CompletionCommand& command) {
     return context->dataSocket != INVALID_SOCKET &&
@@ -64,7 +58,7 @@ int tcpBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     for (;;) {
         if (!pollSent)
             return failureOutcome(status);
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         readReply(handle, status);
         const int result = findAnswer(*status, false);
         if (result > 0)
@@ -85,7 +79,7 @@ int tcpEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         return failureOutcome(status);
     const CheckedBlockDeadline deadline(context->timeoutMs);
     for (;;) {
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         readReply(handle, status);
         const int result = findAnswer(*status, true);
         if (result >= 0) {
@@ -93,7 +87,7 @@ int tcpEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
                 return 0;
             return writeWhole(handle, kFinalCommand) ? 1 : failureOutcome(status);
         }
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         tcpGetParsedStatus(handle, status);
         if (status->offline || deadline.passed())
             return failureOutcome(status);

@@ -2,8 +2,8 @@
 // status-mode decision and, in in-band mode, the printer's first words.
 #include "tcp_context.h"
 
-#include "../device_timeout.h"
 #include "../../port/unique_socket.h"
+#include "../common/device_timeout.h"
 
 #include <mstcpip.h>
 

@@ -4,7 +4,7 @@
 
 #include "usb_printer_class_context.h"
 
-#include "../checked_block_polling.h"
+#include "../common/checked_block_polling.h"
 
 namespace {
 

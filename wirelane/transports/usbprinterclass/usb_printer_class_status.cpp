@@ -5,8 +5,8 @@
 
 #include "usb_printer_class_context.h"
 
-#include "../completion_commands.h"
-#include "../realtime_status_query.h"
+#include "../common/completion_commands.h"
+#include "../common/realtime_status_query.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "usbvendor_operations.h"
 
-#include "../checked_block_limit.h"
+#include "../common/checked_block_limit.h"
 
 #include <cstring>
 

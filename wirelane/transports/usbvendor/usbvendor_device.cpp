@@ -8,8 +8,8 @@
 
 #include "../../port/port_lock.h"
 #include "../../port/port_name_prefix.h"
-#include "../device_path.h"
-#include "../device_timeout.h"
+#include "../common/device_path.h"
+#include "../common/device_timeout.h"
 
 namespace {
 

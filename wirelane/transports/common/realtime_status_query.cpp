@@ -1,6 +1,7 @@
 #include "realtime_status_query.h"
 
-#include "../status/automatic_status_back.h"
+#include "../../status/automatic_status_back.h"
+#include "failure_outcome.h"
 
 int askRealTimeStatus(PortHandle* handle, ParsedStatus* status, const RealTimeStatusAsking& asking) {
     for (RealTimeStatusRequest request : kRealTimeStatusOrder) {
@@ -43,7 +44,4 @@ bool foundStatusBack(ParsedStatus* status) {
 
 int realTimeQueryFails(ParsedStatus*) { return 0; }
 
-int realTimeReportsOffline(ParsedStatus* status) {
-    status->offline = 1;
-    return 1;
-}
+int realTimeReportsOffline(ParsedStatus* status) { return failureOutcome(status); }

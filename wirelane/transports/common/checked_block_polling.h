@@ -4,7 +4,7 @@
 // a reply comes back is each transport's own.
 #pragma once
 
-#include "../status/parsed_status.h"
+#include "../../status/parsed_status.h"
 #include "completion_commands.h"
 
 #include <cstdint>

@@ -1,19 +1,13 @@
 #include "checked_block_polling.h"
 
-#include "../status/automatic_status_back.h"
+#include "../../status/automatic_status_back.h"
 #include "checked_block_limit.h"
+#include "failure_outcome.h"
 
 namespace {
 
-constexpr DWORD kPollInterval = 100;
 constexpr uint32_t kStatusBackLength = 4;
 constexpr int kGoOn = -1;
-
-// The printer could not be reached or did not confirm: reported as off line.
-int failureOutcome(ParsedStatus* status) {
-    status->offline = 1;
-    return 1;
-}
 
 // What a poll's reply decides: kGoOn, or the block's result. A status back
 // that says off line ends the block; an answer ends it with its result byte,
@@ -48,7 +42,7 @@ int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedSta
             return verdict;
         if (deadline.passed())
             return failureOutcome(status);
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
     }
 }
 
@@ -57,7 +51,7 @@ int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatu
         return failureOutcome(status);
     const CheckedBlockDeadline deadline(timeoutMs);
     for (;;) {
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         if (!steps.readReply(status))
             return failureOutcome(status);
         const int verdict = judgeReply(steps, status, CompletionAnswer::End, 1);
@@ -65,7 +59,7 @@ int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatu
             return verdict;
         if (deadline.passed())
             return failureOutcome(status);
-        Sleep(kPollInterval);
+        Sleep(kCheckedBlockPollIntervalMs);
         // Its result is not what counts: a printer that went off line is.
         steps.getParsedStatus(status);
         if (status->offline)

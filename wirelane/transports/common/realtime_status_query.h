@@ -3,8 +3,8 @@
 // or an unrecoverable error makes of the query, is each transport's own.
 #pragma once
 
-#include "../port/port_handle.h"
-#include "../status/realtime_status.h"
+#include "../../port/port_handle.h"
+#include "../../status/realtime_status.h"
 
 enum class RealTimeAsked {
     Reply,    // the reply byte was read

@@ -1,12 +1,15 @@
-// How long a checked block polls a printer that is reachable but never
-// answers: twenty times the handle's time-out, and never less than 30 s, so a
-// long receipt on a slow printer still completes. After that the block ends
-// as for an unreachable printer (offline = 1, result 1).
+// How often and how long a checked block polls a printer that is reachable
+// but never answers: every 100 ms, for twenty times the handle's time-out and
+// never less than 30 s, so a long receipt on a slow printer still completes.
+// After that the block ends as for an unreachable printer (offline = 1,
+// result 1).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+
+constexpr DWORD kCheckedBlockPollIntervalMs = 100;
 
 constexpr uint64_t kCheckedBlockPollingFloorMs = 30000;
 constexpr uint64_t kCheckedBlockPollingTimeouts = 20;
