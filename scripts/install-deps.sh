@@ -15,6 +15,9 @@ command -v javac >/dev/null || need+=(default-jdk-headless)
 [ -f /usr/share/java/junit-platform-console-standalone.jar ] || need+=(junit5)
 command -v clang++ >/dev/null || need+=(clang)
 command -v ccache >/dev/null || need+=(ccache)
+# The format and tidy checks pin version 14 (Debian bookworm's).
+command -v clang-format-14 >/dev/null || need+=(clang-format-14)
+command -v clang-tidy-14 >/dev/null || need+=(clang-tidy-14)
 # A Japanese font, so Wine draws the setting dialog's Japanese captions.
 fc-list :lang=ja 2>/dev/null | grep -q . || need+=(fonts-vlgothic)
 if [ ${#need[@]} -gt 0 ]; then
