@@ -8,26 +8,8 @@
 # Usage: scripts/check-format.sh   (exits 1 listing the files that differ)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-required_major=14
-
-tool=${CLANG_FORMAT:-}
-if [ -z "$tool" ]; then
-  for candidate in clang-format-$required_major clang-format; do
-    if command -v "$candidate" >/dev/null; then
-      tool=$candidate
-      break
-    fi
-  done
-fi
-if [ -z "$tool" ] || ! command -v "$tool" >/dev/null; then
-  echo "check-format: clang-format $required_major not found (Debian: apt-get install clang-format-$required_major)" >&2
-  exit 2
-fi
-version=$("$tool" --version 2>&1 | head -n 1)
-if ! [[ $version =~ version[[:space:]]+([0-9]+)\. ]] || [ "${BASH_REMATCH[1]}" != "$required_major" ]; then
-  echo "check-format: $tool is \"$version\"; the check needs clang-format major version $required_major exactly" >&2
-  exit 2
-fi
+. scripts/pinned-clang-tool.sh
+pinned_clang_tool clang-format 14 CLANG_FORMAT
 
 mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
 if ((${#files[@]} == 0)); then
