@@ -9,8 +9,8 @@
 # Includes are resolved as the compiler does: "x" against the including
 # file's folder, then the include roots (wirelane/, wirelane/include/); <x>
 # against the roots only. An <x> that resolves to no project file is a system
-# header. A "x" that resolves to nothing is reported too, so that no include
-# escapes the check.
+# header. A "x" that resolves to nothing is reported too (unless the build
+# writes a file of that name), so that no include escapes the check.
 #
 # Usage: scripts/check-includes.sh [repo-dir]   (exits 1 on any violation)
 set -euo pipefail
@@ -69,6 +69,13 @@ report() {
   violations=$((violations + 1))
 }
 
+# Files the build writes (file(CONFIGURE OUTPUT ...), configure_file(in out))
+# are included by name from the build tree; they belong to no layer.
+declare -A generated=()
+while read -r out; do
+  generated[${out##*/}]=1
+done < <(find wirelane -name CMakeLists.txt -exec grep -hoE '(OUTPUT|configure_file\([^ ]+)[[:space:]]+[^ )]+' {} + | awk '{print $NF}')
+
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 files=0 resolved=0
 while IFS= read -r -d '' file; do
@@ -98,7 +105,7 @@ while IFS= read -r -d '' file; do
       fi
     done
     if [ -z "$target" ]; then
-      [ "$kind" = '"' ] && report "$file" "$lineno" "#include \"$name\" resolves to no file (against its folder, wirelane/ and wirelane/include/)"
+      [ "$kind" = '"' ] && [ -z "${generated[${name##*/}]:-}" ] && report "$file" "$lineno" "#include \"$name\" resolves to no file (against its folder, wirelane/ and wirelane/include/)"
       continue
     fi
     resolved=$((resolved + 1))
