@@ -103,10 +103,12 @@ extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpComman
         return FALSE;
     }
     std::vector<std::string> arguments;
+    arguments.reserve(words.size());
     for (const auto& word : words)
         arguments.push_back(winsim::toUtf8(word));
     std::string program = lpApplicationName ? winsim::toUtf8(lpApplicationName) : arguments[0];
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

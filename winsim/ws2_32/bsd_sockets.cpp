@@ -36,9 +36,8 @@ int wsaFromErrno(int error) {
     case ENFILE:
         return 10024;
     case EAGAIN:
+    case EINPROGRESS: // a non-blocking connect under way
         return kWouldBlock;
-    case EINPROGRESS:
-        return kWouldBlock; // a non-blocking connect under way
     case EALREADY:
         return kAlready;
     case EDESTADDRREQ:

@@ -204,7 +204,7 @@ extern "C" int WSAAPI connect(SOCKET s, const sockaddr* name, int namelen) {
         return failWith(WSAEWOULDBLOCK);
     }
     // A blocking connect that ran into the send time-out.
-    return failWith(error == WSAEWOULDBLOCK ? WSAETIMEDOUT : error);
+    return failWith(error == WSAEWOULDBLOCK ? static_cast<int>(WSAETIMEDOUT) : error);
 }
 
 extern "C" int WSAAPI getsockname(SOCKET s, sockaddr* name, int* namelen) {

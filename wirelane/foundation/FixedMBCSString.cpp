@@ -52,7 +52,7 @@ FixedMBCSString::FixedMBCSString(StackTraceManager& caller, LPCSTR source) : cha
     characterCount = countMultibyteCharacters(kCodePage, source);
 }
 
-FixedMBCSString::FixedMBCSString(StackTraceManager& caller, InterfacePtr<IMemoryBuffer> adopted)
+FixedMBCSString::FixedMBCSString(StackTraceManager& caller, const InterfacePtr<IMemoryBuffer>& adopted)
     : characterCount(0), byteSize(0), buffer(adopted) {
     StackTraceManager frame(caller, kConstructorFrame, __LINE__);
     // Refused like a null buffer of the wide string, rather than read through.

@@ -15,7 +15,7 @@ class FixedMBCSString : public RefCountedObject<IFixedMBCSString> {
     FixedMBCSString(StackTraceManager& caller, LPCSTR text);
     // Adopts a buffer whose size is the text's bytes and its terminator; null
     // throws LogicalException.
-    FixedMBCSString(StackTraceManager& caller, InterfacePtr<IMemoryBuffer> buffer);
+    FixedMBCSString(StackTraceManager& caller, const InterfacePtr<IMemoryBuffer>& buffer);
 
     INT32 queryInterface(const _InterfaceId& interfaceId, void** object) override;
     UINT32 length(StackTraceManager& caller) override;

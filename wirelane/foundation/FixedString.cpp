@@ -59,7 +59,7 @@ FixedString::FixedString(StackTraceManager& caller, UINT32 length, LPWSTR* writa
     *writableText = reinterpret_cast<LPWSTR>(buffer->getBuffer(frame));
 }
 
-FixedString::FixedString(StackTraceManager& caller, InterfacePtr<IMemoryBuffer> adopted) : buffer(adopted) {
+FixedString::FixedString(StackTraceManager& caller, const InterfacePtr<IMemoryBuffer>& adopted) : buffer(adopted) {
     StackTraceManager frame(caller, kConstructorFrame, __LINE__);
     if (buffer.get() == nullptr)
         throw LogicalException(frame.getTrace(), TEXT("The buffer parameter must not be NULL."), false);

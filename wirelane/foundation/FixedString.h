@@ -18,7 +18,7 @@ class FixedString : public RefCountedObject<IFixedString> {
     FixedString(StackTraceManager& caller, UINT32 length, LPWSTR* writableText);
     // Adopts a buffer that holds a null-terminated wide text; null throws
     // LogicalException.
-    FixedString(StackTraceManager& caller, InterfacePtr<IMemoryBuffer> buffer);
+    FixedString(StackTraceManager& caller, const InterfacePtr<IMemoryBuffer>& buffer);
 
     INT32 queryInterface(const _InterfaceId& interfaceId, void** object) override;
     UINT32 length(StackTraceManager& caller) override;

@@ -35,7 +35,8 @@ template <class I> class InterfacePtr {
         return *this;
     }
 
-    InterfacePtr& operator=(const InterfacePtr& other) {
+    // Safe on itself: the new reference is taken before the old one is released.
+    InterfacePtr& operator=(const InterfacePtr& other) { // NOLINT(bugprone-unhandled-self-assignment)
         if (other.pointer != nullptr)
             other.pointer->addRef();
         replace(other.pointer);

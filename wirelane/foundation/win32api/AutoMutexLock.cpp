@@ -13,7 +13,8 @@ namespace {
 const char kConstructorFrame[] = "com::KeloVantrix::win32api::AutoMutexLock::AutoMutexLock";
 } // namespace
 
-AutoMutexLock::AutoMutexLock(StackTraceManager& caller, InterfacePtr<IWin32Mutex> lockedMutex, DWORD milliseconds)
+AutoMutexLock::AutoMutexLock(StackTraceManager& caller, const InterfacePtr<IWin32Mutex>& lockedMutex,
+                             DWORD milliseconds)
     : mutex(lockedMutex) {
     StackTraceManager frame(caller, kConstructorFrame, __LINE__);
     InterfacePtr<IWin32SynchronizationObject> waitable(mutex);

@@ -13,7 +13,7 @@ class AutoMutexLock {
     // Waits up to the time-out (INFINITE: without limit) and throws
     // Win32APIException when the mutex was not had. A mutex found abandoned
     // is given back before that exception leaves, so no lock holds it.
-    AutoMutexLock(StackTraceManager& caller, InterfacePtr<IWin32Mutex> mutex, DWORD milliseconds);
+    AutoMutexLock(StackTraceManager& caller, const InterfacePtr<IWin32Mutex>& mutex, DWORD milliseconds);
     // Releases the mutex; never throws.
     virtual ~AutoMutexLock();
 

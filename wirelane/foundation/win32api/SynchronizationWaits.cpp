@@ -14,13 +14,14 @@ const char kMultipleWaitFrame[] = "com::KeloVantrix::win32api::Win32Synchronizat
 } // namespace
 
 DWORD Win32Synchronization_WaitForSingleObject(StackTraceManager& caller,
-                                               InterfacePtr<IWin32SynchronizationObject> object, DWORD milliseconds) {
+                                               const InterfacePtr<IWin32SynchronizationObject>& object,
+                                               DWORD milliseconds) {
     StackTraceManager frame(caller, kWaitFrame, __LINE__);
     return Win32API_WaitForSingleObject(frame, object->getNativeObject(frame), milliseconds);
 }
 
 void Win32Synchronization_WaitForSingleObjectStrict(StackTraceManager& caller,
-                                                    InterfacePtr<IWin32SynchronizationObject> object,
+                                                    const InterfacePtr<IWin32SynchronizationObject>& object,
                                                     DWORD milliseconds) {
     StackTraceManager frame(caller, kStrictWaitFrame, __LINE__);
     Win32API_WaitForSingleObjectStrict(frame, object->getNativeObject(frame), milliseconds);
