@@ -11,6 +11,15 @@
 
 namespace winsim::testing {
 
+// The far end of a device (the printer): what the host's calls reach. Its
+// calls come without winsim's locks held, so it may call its device's line
+// from inside; each device says from which thread.
+class DevicePeer {
+  public:
+    virtual ~DevicePeer() = default;
+};
+
+// The device as its far end and a test see it.
 class DeviceLine {
   public:
     virtual ~DeviceLine() = default;

@@ -13,9 +13,8 @@ namespace winsim::testing {
 // The far end of a simulated parallel port (the printer). Called from the
 // thread of the host's call that caused it, without winsim's locks held, so a
 // peer may call its ParallelLine from inside.
-class ParallelPeer {
+class ParallelPeer : public DevicePeer {
   public:
-    virtual ~ParallelPeer() = default;
     // Bytes the host wrote, in order. Returns how many the printer took; when
     // fewer than `size`, the write fails with ERROR_BUSY and that count.
     virtual std::size_t received(const std::uint8_t* data, std::size_t size) = 0;

@@ -13,9 +13,8 @@ namespace winsim::testing {
 // The far end of a simulated serial line (the printer). Called from the
 // thread of the host's call that caused it, without winsim's locks held, so a
 // peer may call its SerialLine from inside.
-class SerialPeer {
+class SerialPeer : public DevicePeer {
   public:
-    virtual ~SerialPeer() = default;
     // Bytes the host wrote, in order.
     virtual void received(const std::uint8_t* data, std::size_t size) = 0;
     // The host's DTR line. Opening the port raises DTR (reported once the port

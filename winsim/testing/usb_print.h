@@ -13,9 +13,8 @@ namespace winsim::testing {
 // The far end of a USB printer-class device (the printer). Called from the
 // thread of the host's call (or of UsbPrintLine::resume) that caused it,
 // without winsim's locks held, one call at a time.
-class UsbPrintPeer {
+class UsbPrintPeer : public DevicePeer {
   public:
-    virtual ~UsbPrintPeer() = default;
     // Bytes the host wrote, in order. Returns how many the printer took now;
     // the rest of the transfer stalls (stays pending) until
     // UsbPrintLine::resume offers it again, or the host cancels it.

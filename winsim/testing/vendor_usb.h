@@ -14,9 +14,8 @@ namespace winsim::testing {
 
 // The far end of such a printer. Called from the thread of the host's call
 // that caused it, without winsim's locks held.
-class VendorUsbPeer {
+class VendorUsbPeer : public DevicePeer {
   public:
-    virtual ~VendorUsbPeer() = default;
     // Bytes the host wrote, in order.
     virtual void received(const std::uint8_t* data, std::size_t size) = 0;
     // The byte the status request reports: 0x08 no error, 0x10 selected,
