@@ -1,11 +1,13 @@
 // The control panel's USB printer-class devices: the device, its nodes in the
 // device tree, its interface and the registry values the system keeps for
 // them.
-#include "testing.h"
+#include "testing/usb_print.h"
 
 #include "kernel32/usb_print_device.h"
 #include "setupapi/device_interfaces.h"
 #include "setupapi/device_tree.h"
+#include "testing/device_tree.h"
+#include "testing/registry.h"
 
 namespace winsim::testing {
 namespace {

@@ -3,7 +3,7 @@
 // is not taken for an empty registry.
 #include "registry_file.h"
 
-#include "../kernel32/utf.h"
+#include "../text/utf.h"
 
 #include <fstream>
 #include <sstream>

@@ -6,7 +6,7 @@
 
 #include "registry_file.h"
 
-#include "../kernel32/case_mapping.h"
+#include "../text/case_mapping.h"
 
 #include <cstdio>
 #include <cstdlib>

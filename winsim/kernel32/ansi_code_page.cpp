@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "../testing.h"
+#include "../testing/machine.h"
 
 namespace winsim {
 

@@ -1,6 +1,6 @@
 #include "device_namespace.h"
 
-#include "case_mapping.h"
+#include "../text/case_mapping.h"
 #include "overlapped.h"
 
 #include <map>

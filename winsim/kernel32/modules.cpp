@@ -6,7 +6,7 @@
 // under someone else.
 #include "modules.h"
 
-#include "utf.h"
+#include "../text/utf.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // (testing::ParallelLine) over one state.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/parallel.h"
 #include "peer_device.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "remote_far_end.h"
 
-#include "../parallel_frames.h"
+#include "../testing/far_end_socket.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The far end of a device of another program's simulated machine, reached
-// over a Unix stream socket with the frames of testing.h: one request at a
+// over a Unix stream socket with the frames of testing/far_end_frames.h: one request at a
 // time, answered before the next, and data frames at any time.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/far_end_frames.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // LPT devices whose printer lives in another process: a program started with
 // WINSIM_PARALLEL_DEVICES="LPT1=/path/of/socket[;NAME=/path...]" finds each
 // named device plugged in at load, its far end reached over a Unix stream
-// socket (see testing.h for the frames). This is how a separate program, such
+// socket (see testing/far_end_frames.h for the frames). This is how a separate program, such
 // as the wirelane command, meets a printer a test runs. Vendor-USB COM
 // devices come the same way from WINSIM_VENDOR_USB_DEVICES="COM5=/path[;...]",
 // over the same frames: a write, the status byte asked, the reset as INIT.

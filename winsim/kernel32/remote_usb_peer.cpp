@@ -2,11 +2,13 @@
 // started with WINSIM_USB_DEVICES="1=/path/of/socket[;N=/path...]" finds a
 // printer whose interface has "Port Number" 1 (USB001) plugged in at load,
 // its far end reached over a Unix stream socket with the frames of the LPT
-// devices (testing.h): a write, the port status byte for the status query,
+// devices (testing/far_end_frames.h): a write, the port status byte for the status query,
 // the soft reset for INIT. Bytes a far end does not take stall the write
 // until the host cancels it.
 #include "environment_pairs.h"
 #include "remote_far_end.h"
+
+#include "../testing/usb_print.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // handle) and the far end's side (testing::SerialLine) over one state.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/serial.h"
 #include "peer_device.h"
 
 #include <cstdint>

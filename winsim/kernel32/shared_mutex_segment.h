@@ -3,7 +3,7 @@
 // thread that ends leaves it "owner died", which waits report as abandoned.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/named_mutex.h"
 #include "object_names.h"
 
 #include <pthread.h>

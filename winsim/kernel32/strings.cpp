@@ -1,4 +1,4 @@
-#include "case_mapping.h"
+#include "../text/case_mapping.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // side (testing::UsbPrintLine) over one state.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/usb_print.h"
 #include "device_namespace.h"
 #include "overlapped.h"
 

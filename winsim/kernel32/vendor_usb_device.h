@@ -2,7 +2,7 @@
 // time-outs of one, and the driver's status and reset requests.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/vendor_usb.h"
 #include "peer_device.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "../kernel32/case_mapping.h"
+#include "../text/case_mapping.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // each named queue prints to its port from the start, so that a separate
 // program, such as the wirelane command, meets the queues a test set up.
 #include "../kernel32/environment_pairs.h"
-#include "../testing.h"
+#include "../testing/spooler.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // modes and the end of a job.
 #include "spooler.h"
 
-#include "../kernel32/case_mapping.h"
+#include "../text/case_mapping.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <winspool.h>
 
 #include "../kernel32/kernel_object.h"
-#include "../testing.h"
+#include "../testing/spooler.h"
 
 #include <memory>
 #include <mutex>

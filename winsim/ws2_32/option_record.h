@@ -3,7 +3,7 @@
 // it connected to, since they never hold its sockets.
 #pragma once
 
-#include "../testing.h"
+#include "../testing/sockets.h"
 
 #include <cstdint>
 #include <functional>

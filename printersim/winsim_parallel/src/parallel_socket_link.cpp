@@ -2,8 +2,7 @@
 
 #include "printersim/winsim_parallel_link.h"
 
-#include <winsim/parallel_frames.h>
-#include <winsim/testing.h>
+#include <winsim/testing/far_end_socket.h>
 
 #include <cstring>
 #include <stdexcept>

@@ -1,7 +1,9 @@
-// Reading and writing the frames of a remote LPT device's socket (the kinds
-// are in testing.h): both ends use these, winsim's device and the printer
+// Reading and writing the frames of a remote device's socket (the kinds are
+// in far_end_frames.h): both ends use these, winsim's device and the printer
 // program on the far end.
 #pragma once
+
+#include "far_end_frames.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,11 @@
 // Plugging a vendor-USB printer in and out: its COM device, and the
 // SERIALCOMM value its driver keeps while the device is there.
-#include "../advapi32/registry_hive.h"
-#include "../testing.h"
-#include "device_namespace.h"
-#include "vendor_usb_device.h"
+#include "testing/vendor_usb.h"
+
+#include "advapi32/registry_hive.h"
+#include "kernel32/device_namespace.h"
+#include "kernel32/vendor_usb_device.h"
+#include "testing/registry.h"
 
 #include <algorithm>
 #include <cstring>

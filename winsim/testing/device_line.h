@@ -1,0 +1,58 @@
+// What a test sees of every simulated device with a far end (the printer
+// behind a COM, LPT, vendor-USB or USB printer-class port). Each device's own
+// panel (serial.h, parallel.h, vendor_usb.h, usb_print.h) adds its lines,
+// counters and faults to these.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace winsim::testing {
+
+// The far end of a device (the printer): what the host's calls reach. Its
+// calls come without winsim's locks held, so it may call its device's line
+// from inside; each device says from which thread.
+class DevicePeer {
+  public:
+    virtual ~DevicePeer() = default;
+};
+
+// The device as its far end and a test see it.
+class DeviceLine {
+  public:
+    virtual ~DeviceLine() = default;
+    // Bytes from the printer for the host's reads; each device says when it
+    // drops them.
+    virtual void send(const std::uint8_t* data, std::size_t size) = 0;
+    // Bytes in the host's input queue, not read yet.
+    virtual std::size_t pendingInput() const = 0;
+    // Opens that succeeded.
+    virtual unsigned openCount() const = 0;
+    // A handle is open on it.
+    virtual bool isOpen() const = 0;
+};
+
+// A port whose reads run under COMMTIMEOUTS and whose calls a test can make
+// fail: the COM, LPT and vendor-USB devices.
+class PortLine : public DeviceLine {
+  public:
+    // Every call on open handles fails with this error (0: none); calls
+    // waiting end with it.
+    virtual void failCalls(unsigned long error) = 0;
+    // The time-outs the host set last; all zero at first.
+    virtual COMMTIMEOUTS timeouts() const = 0;
+};
+
+// A port reached through its driver's own requests (LPT, vendor USB), whose
+// opens and requests a test can make fail too.
+class DriverPortLine : public PortLine {
+  public:
+    // New opens fail with this error (0: they succeed again).
+    virtual void failOpens(unsigned long error) = 0;
+    // The driver request `code` fails with this error (0: handled again).
+    virtual void failRequest(unsigned long code, unsigned long error) = 0;
+};
+
+} // namespace winsim::testing
