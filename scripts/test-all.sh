@@ -111,8 +111,13 @@ rm -rf "$WINEPREFIX" "$WINEPREFIX.server-pid"
 setsid timeout 80m scripts/wine-run.sh --prepare >build/wine-prepare.log 2>&1 </dev/null &
 prepare_pid=$!
 
+stage "checks: include graph, format"
+bash scripts/check-includes.sh
+bash scripts/check-format.sh
+
 # The product only: the suites run in the sanitizer build below. The Wine
-# suites need its printersim, the SDK check its install.
+# suites need its printersim, the SDK check its install, the tidy check (once
+# the Wine suites run) its compile commands.
 stage "native: configure and build (product)"
 build native -DWIRELANE_WITH_TESTS=OFF
 stage "windows-i686: configure and build"
@@ -175,6 +180,9 @@ setsid bash -c "$(declare -f run_wine_suites); WINEPREFIX='$WINEPREFIX' prepare_
   >"$wine_log" 2>&1 </dev/null &
 wine_job=$!
 echo "the Windows suites run under Wine in the background; their log: $wine_log"
+
+stage "native: clang-tidy"
+bash scripts/check-tidy.sh
 
 # Every native suite, with ASan and UBSan, and the one-minute soak.
 stage "native-asan: configure and build"

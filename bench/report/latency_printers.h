@@ -20,8 +20,8 @@ struct LatencyTarget {
     std::string transport; // as the table names it
     std::u16string portName;
     std::u16string settings;
-    double statusFloorMs; // the sleeps the transport's status query makes
-    double blockFloorMs;  // the sleeps of a begin and an end answered at once
+    double statusFloorMs;      // the sleeps the transport's status query makes
+    double blockFloorMs;       // the sleeps of a begin and an end answered at once
     uint32_t timeoutMs = 3000; // the open's time-out
     // What sets the floor, where it is more than the transport's sleeps.
     std::string limitedBy = "the transport's fixed sleeps; the printer's print time";

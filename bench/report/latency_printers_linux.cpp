@@ -8,8 +8,8 @@
 #include "printersim/winsim_serial_link.h"
 #include "printersim/winsim_vendor_link.h"
 
-#include <winsim/testing.h>
 #include "printersim/winsim_usb_link.h"
+#include <winsim/testing.h>
 
 #include <chrono>
 #include <cstdio>
@@ -99,18 +99,17 @@ constexpr double kVendorStatusMs = 2.0 * kVendorTimeoutMs + 100;
 
 LatencyPrinters::LatencyPrinters(const Options&)
     : printers_(std::make_unique<Printers>()),
-      targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
-               {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
-               {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
-               parallelTarget("parallel (winsim LPT, time-out 100 ms)", u"LPT19998"),
-               {"vendor USB (winsim COM, time-out 50 ms)", u"USBVEN:BENCH001", u"", kVendorStatusMs,
-                4 * kVendorStatusMs, kVendorTimeoutMs,
-                "each status read waits the read time-out for a block already there; the sleeps"},
-               {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
-                wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 3000,
-                "the serial port's sleeps; the plug-in's load and its trace file"},
-               {"USB printer class (winsim USB998)", u"USB998", u"", kUsbStatusFloorMs, kUsbBlockFloorMs, kUsbTimeoutMs,
-                "two reads of a printer with nothing to say wait their time-outs; the sleeps", kUsbPortThreads}} {}
+      targets_{
+          {"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
+          {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
+          {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
+          parallelTarget("parallel (winsim LPT, time-out 100 ms)", u"LPT19998"),
+          {"vendor USB (winsim COM, time-out 50 ms)", u"USBVEN:BENCH001", u"", kVendorStatusMs, 4 * kVendorStatusMs,
+           kVendorTimeoutMs, "each status read waits the read time-out for a block already there; the sleeps"},
+          {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998", wide(printers_->traceFile) + u"|9600,n,8,1,n",
+           0, 100, 3000, "the serial port's sleeps; the plug-in's load and its trace file"},
+          {"USB printer class (winsim USB998)", u"USB998", u"", kUsbStatusFloorMs, kUsbBlockFloorMs, kUsbTimeoutMs,
+           "two reads of a printer with nothing to say wait their time-outs; the sleeps", kUsbPortThreads}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 

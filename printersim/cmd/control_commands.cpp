@@ -76,9 +76,8 @@ std::string describeStatus(const SimPrinter& p) {
     out << p.name;
     for (int i = 0; i < kFlagCount; ++i)
         out << ' ' << flagName(static_cast<Flag>(i)) << '=' << (s.flags[i] ? "on" : "off");
-    out << " offline-reported=" << (s.offline() ? "on" : "off")
-        << " presenter=" << int(s.presenterState) << " etb=" << int(s.etbCounter)
-        << " mute=" << (p.model->muted() ? "on" : "off")
+    out << " offline-reported=" << (s.offline() ? "on" : "off") << " presenter=" << int(s.presenterState)
+        << " etb=" << int(s.etbCounter) << " mute=" << (p.model->muted() ? "on" : "off")
         << " end-answer=" << (p.model->endCommandAnswered() ? "on" : "off") << " queued=" << p.model->queuedBytes();
     if (p.net)
         out << " connected=" << (p.net->dataConnected() ? "yes" : "no");

@@ -58,9 +58,7 @@ ControlSocket::ControlSocket(std::string path) : path_(std::move(path)) {
         throwErrno("listen");
 }
 
-ControlSocket::~ControlSocket() {
-    ::unlink(path_.c_str());
-}
+ControlSocket::~ControlSocket() { ::unlink(path_.c_str()); }
 
 void ControlSocket::addPollFds(std::vector<pollfd>& fds) const {
     fds.push_back({listener_.get(), POLLIN, 0});

@@ -24,8 +24,7 @@ class ControlSocket {
     // Adds the descriptors to watch; `handle` then serves what poll() reported.
     void addPollFds(std::vector<pollfd>& fds) const;
     // Returns true when a client asked to quit.
-    bool handle(const std::vector<pollfd>& fds,
-                const std::function<CommandResult(const std::string&)>& run);
+    bool handle(const std::vector<pollfd>& fds, const std::function<CommandResult(const std::string&)>& run);
 
   private:
     struct Client {

@@ -39,8 +39,7 @@ std::string rule(const std::string& label, int columns) {
 std::vector<std::string> formatItem(const PrintedItem& item, int columns) {
     switch (item.kind) {
     case PrintedItem::Kind::Line:
-        return {aligned(item.text, static_cast<int>(item.text.size()) * item.widthScale,
-                        item.alignment, columns)};
+        return {aligned(item.text, static_cast<int>(item.text.size()) * item.widthScale, item.alignment, columns)};
     case PrintedItem::Kind::Feed:
         return std::vector<std::string>(static_cast<std::size_t>(item.lines), std::string());
     case PrintedItem::Kind::Cut:

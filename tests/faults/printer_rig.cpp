@@ -3,8 +3,8 @@
 #include "printersim/net_server.h"
 #include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
-#include "printersim/winsim_vendor_link.h"
 #include "printersim/winsim_usb_link.h"
+#include "printersim/winsim_vendor_link.h"
 
 #include <winsim/testing.h>
 

@@ -66,8 +66,7 @@ void ChildProcess::readAvailable(int timeoutMs) {
         output_fd_.reset(); // end of output
 }
 
-std::optional<std::string> ChildProcess::waitForOutput(const std::string& text,
-                                                       std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const std::size_t at = output_.find(text, consumed_);
@@ -78,8 +77,8 @@ std::optional<std::string> ChildProcess::waitForOutput(const std::string& text,
             consumed_ = end;
             return upTo;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !output_fd_)
             return std::nullopt;
         readAvailable(static_cast<int>(left.count()));

@@ -26,8 +26,7 @@ class ChildProcess {
     // Waits until the output contains `text` (after what earlier waits
     // consumed); returns the output up to and including the line it is on,
     // or nullopt on time-out.
-    std::optional<std::string> waitForOutput(const std::string& text,
-                                             std::chrono::milliseconds timeout);
+    std::optional<std::string> waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
     // Everything the child wrote so far.
     const std::string& output() const { return output_; }
     // The exit status once the child ended within `timeout`.

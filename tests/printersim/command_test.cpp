@@ -48,8 +48,7 @@ class ControlClient {
     std::string run(const std::string& command) {
         sendAll(fd_.get(), text(command + "\n"));
         std::string reply;
-        while (reply.find("ok\n") == std::string::npos &&
-               reply.find("error: ") == std::string::npos) {
+        while (reply.find("ok\n") == std::string::npos && reply.find("error: ") == std::string::npos) {
             const Bytes b = readBytes(fd_.get(), 1, 5s);
             if (b.empty())
                 return reply + "(no reply)";
@@ -83,8 +82,7 @@ Ports portsFrom(const std::string& line) {
     return p;
 }
 
-Bytes askStatusPort(const std::string& address, std::uint16_t port,
-                    std::chrono::milliseconds timeout = 5s) {
+Bytes askStatusPort(const std::string& address, std::uint16_t port, std::chrono::milliseconds timeout = 5s) {
     UniqueFd q = connectTcp(address, port);
     sendAll(q.get(), text("3"));
     return readBytes(q.get(), 9, timeout);
@@ -108,8 +106,7 @@ TEST(Command, DrivenThroughFaultCommandsAndStoppedCleanly) {
 
     // A status flag, seen on the status port.
     EXPECT_EQ(control.run("set cover on"), "ok\n");
-    EXPECT_EQ(hex(askStatusPort(address, ports.status)),
-              hex(bytes({0x23, 0x80, 0x28, 0, 0, 0, 0x6C, 0, 0})));
+    EXPECT_EQ(hex(askStatusPort(address, ports.status)), hex(bytes({0x23, 0x80, 0x28, 0, 0, 0, 0x6C, 0, 0})));
 
     // A printer that stops answering, and answers again.
     EXPECT_EQ(control.run("mute on"), "ok\n");
@@ -123,8 +120,7 @@ TEST(Command, DrivenThroughFaultCommandsAndStoppedCleanly) {
     EXPECT_EQ(readBytes(data.get(), 11).at(2), 0x00);
     sendAll(data.get(), text("Thank you\n") + bytes({0x1D, 0x56, 0x00}));
     EXPECT_TRUE(p.waitForOutput("p1| Thank you", 5s)) << p.output();
-    EXPECT_TRUE(p.waitForOutput("p1| ---", 5s) && p.output().find("- cut -") != std::string::npos)
-        << p.output();
+    EXPECT_TRUE(p.waitForOutput("p1| ---", 5s) && p.output().find("- cut -") != std::string::npos) << p.output();
 
     // Wrong result byte in the completion answers.
     EXPECT_EQ(control.run("result 2"), "ok\n");
@@ -198,8 +194,7 @@ std::string stopName(const ::testing::TestParamInfo<StopBy>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CommandStop,
-                         ::testing::Values(StopBy::Sigint, StopBy::Sigterm, StopBy::QuitOnStdin,
-                                           StopBy::QuitOnControl),
+                         ::testing::Values(StopBy::Sigint, StopBy::Sigterm, StopBy::QuitOnStdin, StopBy::QuitOnControl),
                          stopName);
 
 TEST(Command, KeepsRunningWhenStandardInputCloses) {
@@ -215,11 +210,9 @@ TEST(Command, RefusesBadArgumentsAndAddressesInUse) {
     EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY}).waitExit(10s), std::optional<int>(2));
     EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "127.0.3.32,mode=sideways"}).waitExit(10s),
               std::optional<int>(2));
-    EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "192.168.1.9"}).waitExit(10s),
-              std::optional<int>(1));
+    EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "192.168.1.9"}).waitExit(10s), std::optional<int>(1));
     // The second printer cannot bind the same address and ports.
-    EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "127.0.3.33,data=9100", "--net",
-                            "127.0.3.33,data=9100"})
+    EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "127.0.3.33,data=9100", "--net", "127.0.3.33,data=9100"})
                   .waitExit(10s),
               std::optional<int>(1));
 }

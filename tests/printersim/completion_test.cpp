@@ -18,9 +18,7 @@ struct PollCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const PollCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionPoll : public ::testing::TestWithParam<PollCase> {};
 
@@ -150,8 +148,7 @@ TEST(EtbCounter, CountsOnlyAfterTheDataBeforeItWasPrinted) {
     ASSERT_TRUE(m.waitIdle(5s));
     EXPECT_TRUE(waitUntil([&] { return log.snapshot().size() >= 5; }));
     m.unsubscribe(id);
-    EXPECT_EQ(log.snapshot(),
-              (std::vector<std::string>{"printed", "printed", "etb 1", "printed", "etb 2"}));
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>{"printed", "printed", "etb 1", "printed", "etb 2"}));
 }
 
 TEST(EtbCounter, StatusRequestShowsProgressWhileQueuedDataWaits) {

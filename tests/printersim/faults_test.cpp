@@ -12,8 +12,7 @@ TEST(Faults, MutedPrinterAnswersNothingButStillPrints) {
     PrinterModel m;
     m.setMuted(true);
     m.feed(bytes({0x10, 0x04, 0x01, 0x1B, 0x1E, 0x61, 0x32}));
-    m.feed(bytes({0x1D, 0x61, 0xFF}) + kSecondBegin + kBeginPoll + text("x\n") + kEndCommand +
-           kEndPoll);
+    m.feed(bytes({0x1D, 0x61, 0xFF}) + kSecondBegin + kBeginPoll + text("x\n") + kEndCommand + kEndPoll);
     ASSERT_TRUE(m.waitIdle(5s));
     m.setFlag(Flag::CoverOpen, true); // would trigger automatic status back
     EXPECT_TRUE(m.takeReplies().empty());

@@ -19,9 +19,7 @@ inline Bytes bytes(std::initializer_list<int> values) {
     return b;
 }
 
-inline Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -43,8 +41,8 @@ inline Bytes waitBytes(PrinterModel& m, std::size_t n, std::chrono::milliseconds
     Bytes got;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (got.size() < n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         const Bytes more = m.waitReplies(left);
@@ -54,8 +52,7 @@ inline Bytes waitBytes(PrinterModel& m, std::size_t n, std::chrono::milliseconds
 }
 
 // Polls `condition` until it holds or `timeout` passed.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = 5s) {
+template <typename Condition> bool waitUntil(Condition condition, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -82,15 +79,9 @@ inline const Bytes kEndCommand = bytes({0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01});
 inline const Bytes kEndPoll = bytes({0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01});
 inline const Bytes kFinal = bytes({0x1B, 0x1D, 0x03, 0x03, 0x00, 0x00});
 
-inline Bytes beginAnswer(int r) {
-    return bytes({0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00, r, 0x00});
-}
-inline Bytes endAnswer(int r) {
-    return bytes({0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, r, 0x00});
-}
+inline Bytes beginAnswer(int r) { return bytes({0x1B, 0x1D, 0x03, 0x00, 0x00, 0x00, r, 0x00}); }
+inline Bytes endAnswer(int r) { return bytes({0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, r, 0x00}); }
 // The answer to the end command itself.
-inline Bytes endCommandAnswer(int r) {
-    return bytes({0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01, r, 0x00});
-}
+inline Bytes endCommandAnswer(int r) { return bytes({0x1B, 0x1D, 0x03, 0x01, 0x01, 0x01, r, 0x00}); }
 
 } // namespace printersim::test

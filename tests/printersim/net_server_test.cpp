@@ -31,8 +31,7 @@ TEST(NetServer, InBandSendsStatusBlockOnConnectAndOnEveryChange) {
     m.setFlag(Flag::CoverOpen, true);
     EXPECT_EQ(hex(readBytes(c.get(), 11)), hex(kCoverBlock));
     m.setEtbCounter(1);
-    EXPECT_EQ(hex(readBytes(c.get(), 11)),
-              hex(bytes({0x23, 0x80, 0x28, 0, 0, 0, 0x6C, 0x02, 0, 0x00, 0x00})));
+    EXPECT_EQ(hex(readBytes(c.get(), 11)), hex(bytes({0x23, 0x80, 0x28, 0, 0, 0, 0x6C, 0x02, 0, 0x00, 0x00})));
 }
 
 TEST(NetServer, StatusPortModeIsQuietOnTheDataConnection) {
@@ -51,9 +50,7 @@ struct StatusPortCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const StatusPortCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const StatusPortCase& c, std::ostream* os) { *os << c.name; }
 
 class StatusPort : public ::testing::TestWithParam<StatusPortCase> {};
 
@@ -74,10 +71,8 @@ TEST_P(StatusPort, AnswersTheRequestByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusPort,
-    ::testing::Values(StatusPortCase{"block", false, text("3"),
-                                     bytes({0x23, 0x80, 0x28, 0, 0, 0x08, 0x6C, 0, 0})},
-                      StatusPortCase{"short_status", true, text("3"),
-                                     bytes({0x38, 0x00, 0x0C, 0x00})},
+    ::testing::Values(StatusPortCase{"block", false, text("3"), bytes({0x23, 0x80, 0x28, 0, 0, 0x08, 0x6C, 0, 0})},
+                      StatusPortCase{"short_status", true, text("3"), bytes({0x38, 0x00, 0x0C, 0x00})},
                       StatusPortCase{"other_bytes_unanswered", false, text("1x\n"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -109,9 +104,7 @@ TEST(NetServer, ProbeReplyCarriesModelNameAndOurLayout) {
     EXPECT_EQ(reply[34] * 256 + reply[35], s.statusPort());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 52)), "front");
 
-    EXPECT_TRUE(
-        udpExchange("127.0.3.4", s.probePort(), text("HELLO"), std::chrono::milliseconds(200))
-            .empty());
+    EXPECT_TRUE(udpExchange("127.0.3.4", s.probePort(), text("HELLO"), std::chrono::milliseconds(200)).empty());
 }
 
 // ---- replies wrapped in a status-block extension ---------------------------------
@@ -122,9 +115,7 @@ struct WrapCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const WrapCase& c, std::ostream* os) {
-    *os << c.identifier;
-}
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.identifier; }
 
 class WrappedReply : public ::testing::TestWithParam<WrapCase> {};
 
@@ -139,8 +130,7 @@ TEST_P(WrappedReply, PayloadFollowsItsLengthAtTheIdentifiersOffset) {
     sendAll(d.get(), bytes({0x10, 0x04, 0x01}));
     const Bytes head = readBytes(d.get(), 11);
     ASSERT_EQ(head.size(), 11u) << hex(head);
-    EXPECT_EQ(hex(Bytes(head.begin(), head.begin() + 9)),
-              hex(bytes({0x23, 0x80, 0, 0, 0, 0, 0x6C, 0, 0})));
+    EXPECT_EQ(hex(Bytes(head.begin(), head.begin() + 9)), hex(bytes({0x23, 0x80, 0, 0, 0, 0, 0x6C, 0, 0})));
     const std::size_t count = head[9] * 256u + head[10];
     const Bytes extension = readBytes(d.get(), count);
     ASSERT_EQ(extension.size(), count);
@@ -149,17 +139,12 @@ TEST_P(WrappedReply, PayloadFollowsItsLengthAtTheIdentifiersOffset) {
     EXPECT_EQ(extension[1], c.identifier[1]);
     const std::size_t length = extension[c.lengthOffset] * 256u + extension[c.lengthOffset + 1];
     ASSERT_EQ(length, count - c.lengthOffset - 2);
-    EXPECT_EQ(hex(Bytes(extension.begin() + static_cast<std::ptrdiff_t>(c.lengthOffset) + 2,
-                        extension.end())),
-              "12");
+    EXPECT_EQ(hex(Bytes(extension.begin() + static_cast<std::ptrdiff_t>(c.lengthOffset) + 2, extension.end())), "12");
 }
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, WrappedReply,
-                         ::testing::Values(WrapCase{"01", 4}, WrapCase{"14", 5}, WrapCase{"10", 6},
-                                           WrapCase{"A0", 6}),
-                         [](const auto& info) {
-                             return "id_" + std::string(info.param.identifier);
-                         });
+                         ::testing::Values(WrapCase{"01", 4}, WrapCase{"14", 5}, WrapCase{"10", 6}, WrapCase{"A0", 6}),
+                         [](const auto& info) { return "id_" + std::string(info.param.identifier); });
 
 TEST(NetServer, IdentifierWithoutPayloadIsRefused) {
     PrinterModel m;

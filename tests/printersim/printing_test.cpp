@@ -53,53 +53,47 @@ struct PrintCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const PrintCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
 class Printing : public ::testing::TestWithParam<PrintCase> {};
 
-TEST_P(Printing, Transcript) {
-    EXPECT_EQ(printAll(GetParam().input), GetParam().printed);
-}
+TEST_P(Printing, Transcript) { EXPECT_EQ(printAll(GetParam().input), GetParam().printed); }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, Printing,
-    ::testing::Values(
-        PrintCase{"lines", text("Hello\n\nWorld\n"), {"line 'Hello'", "line ''", "line 'World'"}},
-        PrintCase{"unfinished_line_waits", text("done\npending"), {"line 'done'"}},
-        PrintCase{"align_and_bold",
-                  bytes({0x1B, 0x61, 0x01, 0x1B, 0x45, 0x01}) + text("Total\n") +
-                      bytes({0x1B, 0x61, 0x32, 0x1B, 0x45, 0x00}) + text("9.99\n"),
-                  {"line 'Total' center bold", "line '9.99' right"}},
-        PrintCase{"character_size", bytes({0x1D, 0x21, 0x11}) + text("BIG\n"), {"line 'BIG' x2x2"}},
-        PrintCase{"print_mode", bytes({0x1B, 0x21, 0x38}) + text("T\n"), {"line 'T' bold x2x2"}},
-        PrintCase{"initialize_clears_modes_and_buffer",
-                  bytes({0x1B, 0x45, 0x01}) + text("lost") + bytes({0x1B, 0x40}) + text("x\n"),
-                  {"line 'x'"}},
-        PrintCase{"feed_lines",
-                  text("a") + bytes({0x1B, 0x64, 0x03}) + bytes({0x1B, 0x64, 0x02}),
-                  {"line 'a'", "feed 2", "feed 2"}},
-        PrintCase{"full_cut", text("x\n") + bytes({0x1D, 0x56, 0x00}), {"line 'x'", "cut"}},
-        PrintCase{"partial_cut_with_feed",
-                  text("tail") + bytes({0x1D, 0x56, 0x42, 0x05}),
-                  {"line 'tail'", "partial cut"}},
-        PrintCase{"cr_and_nul_ignored", text("a\rb") + bytes({0x00}) + text("c\n"), {"line 'abc'"}},
-        PrintCase{"parameters_not_printed",
-                  bytes({0x1B, 0x2D, 0x41, 0x1D, 0x48, 0x42, 0x1B, 0x74, 0x43}) + text("ok\n"),
-                  {"line 'ok'"}},
-        PrintCase{"barcode",
-                  bytes({0x1D, 0x6B, 0x04}) + text("123") + bytes({0x00, 0x0A}),
-                  {"graphic [barcode 123]", "line ''"}},
-        PrintCase{"raster_image_body_skipped",
-                  bytes({0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0x41, 0x42, 0x43, 0x44}) +
-                      text("after\n"),
-                  {"graphic [image 16x2]", "line 'after'"}}),
+    ::testing::Values(PrintCase{"lines", text("Hello\n\nWorld\n"), {"line 'Hello'", "line ''", "line 'World'"}},
+                      PrintCase{"unfinished_line_waits", text("done\npending"), {"line 'done'"}},
+                      PrintCase{"align_and_bold",
+                                bytes({0x1B, 0x61, 0x01, 0x1B, 0x45, 0x01}) + text("Total\n") +
+                                    bytes({0x1B, 0x61, 0x32, 0x1B, 0x45, 0x00}) + text("9.99\n"),
+                                {"line 'Total' center bold", "line '9.99' right"}},
+                      PrintCase{"character_size", bytes({0x1D, 0x21, 0x11}) + text("BIG\n"), {"line 'BIG' x2x2"}},
+                      PrintCase{"print_mode", bytes({0x1B, 0x21, 0x38}) + text("T\n"), {"line 'T' bold x2x2"}},
+                      PrintCase{"initialize_clears_modes_and_buffer",
+                                bytes({0x1B, 0x45, 0x01}) + text("lost") + bytes({0x1B, 0x40}) + text("x\n"),
+                                {"line 'x'"}},
+                      PrintCase{"feed_lines",
+                                text("a") + bytes({0x1B, 0x64, 0x03}) + bytes({0x1B, 0x64, 0x02}),
+                                {"line 'a'", "feed 2", "feed 2"}},
+                      PrintCase{"full_cut", text("x\n") + bytes({0x1D, 0x56, 0x00}), {"line 'x'", "cut"}},
+                      PrintCase{"partial_cut_with_feed",
+                                text("tail") + bytes({0x1D, 0x56, 0x42, 0x05}),
+                                {"line 'tail'", "partial cut"}},
+                      PrintCase{"cr_and_nul_ignored", text("a\rb") + bytes({0x00}) + text("c\n"), {"line 'abc'"}},
+                      PrintCase{"parameters_not_printed",
+                                bytes({0x1B, 0x2D, 0x41, 0x1D, 0x48, 0x42, 0x1B, 0x74, 0x43}) + text("ok\n"),
+                                {"line 'ok'"}},
+                      PrintCase{"barcode",
+                                bytes({0x1D, 0x6B, 0x04}) + text("123") + bytes({0x00, 0x0A}),
+                                {"graphic [barcode 123]", "line ''"}},
+                      PrintCase{"raster_image_body_skipped",
+                                bytes({0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0x41, 0x42, 0x43, 0x44}) +
+                                    text("after\n"),
+                                {"graphic [image 16x2]", "line 'after'"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Printing, LongLineWrapsAtTheColumnLimit) {
-    EXPECT_EQ(printAll(text("abcdefgh\n"), 5),
-              (std::vector<std::string>{"line 'abcde'", "line 'fgh'"}));
+    EXPECT_EQ(printAll(text("abcdefgh\n"), 5), (std::vector<std::string>{"line 'abcde'", "line 'fgh'"}));
     EXPECT_EQ(printAll(bytes({0x1D, 0x21, 0x10}) + text("abcd\n"), 5),
               (std::vector<std::string>{"line 'ab' x2x1", "line 'cd' x2x1"}));
 }
@@ -123,9 +117,7 @@ struct PreambleCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const PreambleCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PreambleCase& c, std::ostream* os) { *os << c.name; }
 
 class Preamble : public ::testing::TestWithParam<PreambleCase> {};
 
@@ -144,13 +136,12 @@ TEST_P(Preamble, NeverReachesThePaper) {
     EXPECT_TRUE(m.takeReplies().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, Preamble,
-    ::testing::Values(PreambleCase{"empty_body", {0x20, 0x40, 0x60, 0x60, 0x20}},
-                      PreambleCase{"longest_body", {0x41, 0x40, 0x40, 0x40, 0xFF}},
-                      PreambleCase{"sum_wraps", {0x20, 0xFF, 0xFF, 0x22, 0x20}},
-                      PreambleCase{"smallest_header", {0x20, 0x20, 0x20, 0x20, 0x20}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, Preamble,
+                         ::testing::Values(PreambleCase{"empty_body", {0x20, 0x40, 0x60, 0x60, 0x20}},
+                                           PreambleCase{"longest_body", {0x41, 0x40, 0x40, 0x40, 0xFF}},
+                                           PreambleCase{"sum_wraps", {0x20, 0xFF, 0xFF, 0x22, 0x20}},
+                                           PreambleCase{"smallest_header", {0x20, 0x20, 0x20, 0x20, 0x20}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Printing, NothingPrintsWhileOffLine) {
     for (Flag cause : {Flag::CoverOpen, Flag::PaperEnd, Flag::UnrecoverableError, Flag::Offline}) {

@@ -49,8 +49,8 @@ inline Bytes readBytes(int fd, std::size_t n, std::chrono::milliseconds timeout 
     Bytes got;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (got.size() < n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd p{fd, POLLIN, 0};
@@ -70,8 +70,8 @@ inline Bytes readBytes(int fd, std::size_t n, std::chrono::milliseconds timeout 
 inline bool closedByPeer(int fd, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
@@ -91,8 +91,7 @@ inline Bytes udpExchange(const std::string& address, std::uint16_t port, const B
                          std::chrono::milliseconds timeout = 5s) {
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const sockaddr_in sa = loopback(address, port);
-    ::sendto(fd.get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&sa),
-             sizeof sa);
+    ::sendto(fd.get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     pollfd p{fd.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
         return {};

@@ -15,9 +15,7 @@ struct RealTimeCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const RealTimeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RealTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class RealTimeStatus : public ::testing::TestWithParam<RealTimeCase> {};
 
@@ -36,10 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, RealTimeStatus,
     ::testing::Values(
         // n = 1: printer status, bit 3 off line, bit 2 compulsion switch
-        RealTimeCase{"online_1", {}, 1, 0x12},
-        RealTimeCase{"forced_offline_1", {Flag::Offline}, 1, 0x1A},
-        RealTimeCase{"cover_1", {Flag::CoverOpen}, 1, 0x1A},
-        RealTimeCase{"paper_end_1", {Flag::PaperEnd}, 1, 0x1A},
+        RealTimeCase{"online_1", {}, 1, 0x12}, RealTimeCase{"forced_offline_1", {Flag::Offline}, 1, 0x1A},
+        RealTimeCase{"cover_1", {Flag::CoverOpen}, 1, 0x1A}, RealTimeCase{"paper_end_1", {Flag::PaperEnd}, 1, 0x1A},
         RealTimeCase{"unrecoverable_1", {Flag::UnrecoverableError}, 1, 0x1A},
         RealTimeCase{"near_end_stays_online_1", {Flag::PaperNearEndInner}, 1, 0x12},
         RealTimeCase{"cutter_stays_online_1", {Flag::CutterError}, 1, 0x12},
@@ -53,14 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         RealTimeCase{"cover_and_paper_end_2", {Flag::CoverOpen, Flag::PaperEnd}, 2, 0x36},
         // n = 3: error status, bit 2 mechanical, bit 3 cutter, bit 5
         // unrecoverable, bit 6 auto-recoverable
-        RealTimeCase{"no_error_3", {}, 3, 0x12},
-        RealTimeCase{"cutter_3", {Flag::CutterError}, 3, 0x1A},
+        RealTimeCase{"no_error_3", {}, 3, 0x12}, RealTimeCase{"cutter_3", {Flag::CutterError}, 3, 0x1A},
         RealTimeCase{"unrecoverable_3", {Flag::UnrecoverableError}, 3, 0x32},
         RealTimeCase{"mechanical_3", {Flag::MechanicalError}, 3, 0x16},
         RealTimeCase{"over_temperature_3", {Flag::OverTemperature}, 3, 0x52},
         // n = 4: paper sensor, bits 2-3 near end, bits 5-6 paper end
-        RealTimeCase{"paper_ok_4", {}, 4, 0x12},
-        RealTimeCase{"near_end_inner_4", {Flag::PaperNearEndInner}, 4, 0x1E},
+        RealTimeCase{"paper_ok_4", {}, 4, 0x12}, RealTimeCase{"near_end_inner_4", {Flag::PaperNearEndInner}, 4, 0x1E},
         RealTimeCase{"near_end_outer_4", {Flag::PaperNearEndOuter}, 4, 0x1E},
         RealTimeCase{"paper_end_4", {Flag::PaperEnd}, 4, 0x72},
         RealTimeCase{"cover_does_not_touch_paper_4", {Flag::CoverOpen}, 4, 0x12},
@@ -99,9 +93,7 @@ struct AutoStatusCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const AutoStatusCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const AutoStatusCase& c, std::ostream* os) { *os << c.name; }
 
 class AutomaticStatus : public ::testing::TestWithParam<AutoStatusCase> {};
 
@@ -117,22 +109,20 @@ TEST_P(AutomaticStatus, SentOnEnablingAndOnWatchedChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, AutomaticStatus,
-    ::testing::Values(
-        AutoStatusCase{"cover", 0xFF, Flag::CoverOpen, bytes({0x38, 0, 0, 0})},
-        AutoStatusCase{"forced_offline", 0xFF, Flag::Offline, bytes({0x18, 0, 0, 0})},
-        AutoStatusCase{"paper_end", 0xFF, Flag::PaperEnd, bytes({0x18, 0, 0x0C, 0})},
-        AutoStatusCase{"near_end", 0xFF, Flag::PaperNearEndOuter, bytes({0x10, 0, 0x03, 0})},
-        AutoStatusCase{"cutter", 0xFF, Flag::CutterError, bytes({0x10, 0x08, 0, 0})},
-        AutoStatusCase{"unrecoverable", 0xFF, Flag::UnrecoverableError, bytes({0x18, 0x20, 0, 0})},
-        AutoStatusCase{"compulsion", 0xFF, Flag::CompulsionSwitch, bytes({0x14, 0, 0, 0})},
-        // GS a 2 watches only the on-line state
-        AutoStatusCase{"online_watch_cover", 0x02, Flag::CoverOpen, bytes({0x38, 0, 0, 0})},
-        AutoStatusCase{"online_watch_near_end", 0x02, Flag::PaperNearEndInner, {}},
-        AutoStatusCase{"online_watch_cutter", 0x02, Flag::CutterError, {}},
-        // GS a 8 watches only the paper sensor
-        AutoStatusCase{"paper_watch_near_end", 0x08, Flag::PaperNearEndInner,
-                       bytes({0x10, 0, 0x03, 0})},
-        AutoStatusCase{"paper_watch_cover", 0x08, Flag::CoverOpen, {}}),
+    ::testing::Values(AutoStatusCase{"cover", 0xFF, Flag::CoverOpen, bytes({0x38, 0, 0, 0})},
+                      AutoStatusCase{"forced_offline", 0xFF, Flag::Offline, bytes({0x18, 0, 0, 0})},
+                      AutoStatusCase{"paper_end", 0xFF, Flag::PaperEnd, bytes({0x18, 0, 0x0C, 0})},
+                      AutoStatusCase{"near_end", 0xFF, Flag::PaperNearEndOuter, bytes({0x10, 0, 0x03, 0})},
+                      AutoStatusCase{"cutter", 0xFF, Flag::CutterError, bytes({0x10, 0x08, 0, 0})},
+                      AutoStatusCase{"unrecoverable", 0xFF, Flag::UnrecoverableError, bytes({0x18, 0x20, 0, 0})},
+                      AutoStatusCase{"compulsion", 0xFF, Flag::CompulsionSwitch, bytes({0x14, 0, 0, 0})},
+                      // GS a 2 watches only the on-line state
+                      AutoStatusCase{"online_watch_cover", 0x02, Flag::CoverOpen, bytes({0x38, 0, 0, 0})},
+                      AutoStatusCase{"online_watch_near_end", 0x02, Flag::PaperNearEndInner, {}},
+                      AutoStatusCase{"online_watch_cutter", 0x02, Flag::CutterError, {}},
+                      // GS a 8 watches only the paper sensor
+                      AutoStatusCase{"paper_watch_near_end", 0x08, Flag::PaperNearEndInner, bytes({0x10, 0, 0x03, 0})},
+                      AutoStatusCase{"paper_watch_cover", 0x08, Flag::CoverOpen, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutomaticStatusBack, DisabledSendsNothing) {
@@ -160,9 +150,7 @@ struct BlockCase {
 };
 
 // Cases show by name in failure messages.
-void PrintTo(const BlockCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 // Asks with ESC RS a 2, which is answered on arrival.
 Bytes requestBlock(PrinterModel& m) {
@@ -184,25 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlockCase{"cover", Flag::CoverOpen, bytes({0x23, 0x80, 0x28, 0, 0, 0, 0x6C, 0, 0})},
         BlockCase{"offline", Flag::Offline, bytes({0x23, 0x80, 0x08, 0, 0, 0, 0x6C, 0, 0})},
-        BlockCase{"compulsion", Flag::CompulsionSwitch,
-                  bytes({0x23, 0x80, 0x04, 0, 0, 0, 0x6C, 0, 0})},
-        BlockCase{"over_temperature", Flag::OverTemperature,
-                  bytes({0x23, 0x80, 0, 0x40, 0, 0, 0x6C, 0, 0})},
-        BlockCase{"unrecoverable", Flag::UnrecoverableError,
-                  bytes({0x23, 0x80, 0x08, 0x20, 0, 0, 0x6C, 0, 0})},
+        BlockCase{"compulsion", Flag::CompulsionSwitch, bytes({0x23, 0x80, 0x04, 0, 0, 0, 0x6C, 0, 0})},
+        BlockCase{"over_temperature", Flag::OverTemperature, bytes({0x23, 0x80, 0, 0x40, 0, 0, 0x6C, 0, 0})},
+        BlockCase{"unrecoverable", Flag::UnrecoverableError, bytes({0x23, 0x80, 0x08, 0x20, 0, 0, 0x6C, 0, 0})},
         BlockCase{"cutter", Flag::CutterError, bytes({0x23, 0x80, 0, 0x08, 0, 0, 0x6C, 0, 0})},
-        BlockCase{"mechanical", Flag::MechanicalError,
-                  bytes({0x23, 0x80, 0, 0x04, 0, 0, 0x6C, 0, 0})},
-        BlockCase{"presenter_jam", Flag::PresenterJam,
-                  bytes({0x23, 0x80, 0, 0, 0x04, 0, 0x6C, 0, 0})},
+        BlockCase{"mechanical", Flag::MechanicalError, bytes({0x23, 0x80, 0, 0x04, 0, 0, 0x6C, 0, 0})},
+        BlockCase{"presenter_jam", Flag::PresenterJam, bytes({0x23, 0x80, 0, 0, 0x04, 0, 0x6C, 0, 0})},
         BlockCase{"head_up", Flag::HeadUp, bytes({0x23, 0x80, 0, 0, 0x02, 0, 0x6C, 0, 0})},
         BlockCase{"paper_end", Flag::PaperEnd, bytes({0x23, 0x80, 0x08, 0, 0, 0x08, 0x6C, 0, 0})},
-        BlockCase{"near_end_inner", Flag::PaperNearEndInner,
-                  bytes({0x23, 0x80, 0, 0, 0, 0x04, 0x6C, 0, 0})},
-        BlockCase{"near_end_outer", Flag::PaperNearEndOuter,
-                  bytes({0x23, 0x80, 0, 0, 0, 0x02, 0x6C, 0, 0})},
-        BlockCase{"presenter_paper", Flag::PresenterPaper,
-                  bytes({0x23, 0x80, 0, 0, 0, 0, 0x6E, 0, 0})}),
+        BlockCase{"near_end_inner", Flag::PaperNearEndInner, bytes({0x23, 0x80, 0, 0, 0, 0x04, 0x6C, 0, 0})},
+        BlockCase{"near_end_outer", Flag::PaperNearEndOuter, bytes({0x23, 0x80, 0, 0, 0, 0x02, 0x6C, 0, 0})},
+        BlockCase{"presenter_paper", Flag::PresenterPaper, bytes({0x23, 0x80, 0, 0, 0, 0, 0x6E, 0, 0})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusBlock, FrameBitsStayClearWithEveryConditionOn) {

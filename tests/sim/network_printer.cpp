@@ -53,7 +53,6 @@ Bytes ProbeListener::lastRequest() const {
     return last_;
 }
 
-
 void NetworkPrinterTest::SetUp() {
     address_ = nextLoopbackAddress("127.0.6");
     handlesBefore_ = winsim::testing::openHandleCount();

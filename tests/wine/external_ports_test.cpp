@@ -169,9 +169,8 @@ class TraceRegistered {
   public:
     explicit TraceRegistered(const std::wstring& path) {
         HKEY key = nullptr;
-        registered_ = !path.empty() &&
-                      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                      nullptr) == ERROR_SUCCESS;
+        registered_ = !path.empty() && RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                                       &key, nullptr) == ERROR_SUCCESS;
         if (registered_) {
             registered_ = RegSetValueExW(key, TEXT("TRACE"), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                          static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;

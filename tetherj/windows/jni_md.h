@@ -10,8 +10,8 @@
 #define JNIIMPORT __declspec(dllimport)
 #define JNICALL __stdcall
 
-typedef int jint;         /* 32 bits */
-typedef long long jlong;  /* 64 bits */
+typedef int jint;        /* 32 bits */
+typedef long long jlong; /* 64 bits */
 typedef signed char jbyte;
 
 #endif

@@ -7,6 +7,6 @@
 #include <winbase.h>
 #include <windef.h>
 #include <winerror.h>
+#include <wingdi.h>
 #include <winreg.h>
 #include <winuser.h>
-#include <wingdi.h>

@@ -10,16 +10,12 @@ namespace {
 std::atomic<UINT> currentAnsiCodePage(1252);
 }
 
-UINT ansiCodePage() {
-    return currentAnsiCodePage.load();
-}
+UINT ansiCodePage() { return currentAnsiCodePage.load(); }
 
 } // namespace winsim
 
 namespace winsim::testing {
 
-void setAnsiCodePage(unsigned codePage) {
-    winsim::currentAnsiCodePage.store(codePage);
-}
+void setAnsiCodePage(unsigned codePage) { winsim::currentAnsiCodePage.store(codePage); }
 
 } // namespace winsim::testing

@@ -30,9 +30,7 @@ bool wideTo1252(char16_t c, unsigned char& byte) {
     return false;
 }
 
-UINT resolve(UINT codePage) {
-    return codePage == CP_ACP ? winsim::ansiCodePage() : codePage;
-}
+UINT resolve(UINT codePage) { return codePage == CP_ACP ? winsim::ansiCodePage() : codePage; }
 
 // Decodes one UTF-8 sequence; false for a malformed one.
 bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code) {
@@ -61,9 +59,7 @@ bool decodeUtf8(const unsigned char* bytes, int count, int& used, uint32_t& code
 
 } // namespace
 
-extern "C" UINT WINAPI GetACP(void) {
-    return winsim::ansiCodePage();
-}
+extern "C" UINT WINAPI GetACP(void) { return winsim::ansiCodePage(); }
 
 extern "C" BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     switch (resolve(CodePage)) {
@@ -78,9 +74,7 @@ extern "C" BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     }
 }
 
-extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) {
-    return IsDBCSLeadByteEx(CP_ACP, TestChar);
-}
+extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) { return IsDBCSLeadByteEx(CP_ACP, TestChar); }
 
 extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                           LPWSTR lpWideCharStr, int cchWideChar) {

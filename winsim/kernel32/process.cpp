@@ -1,7 +1,7 @@
 // Child processes: the command line is split by the Windows rules and started
 // with posix_spawn; the process handle is signalled when the child exits.
-#include "kernel_object.h"
 #include "../text/utf.h"
+#include "kernel_object.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -15,24 +15,12 @@ AllocationException::~AllocationException() {
         cause->destroy();
 }
 
-LPCWSTR AllocationException::getMessage() const {
-    return message();
-}
-ICommonException* AllocationException::clone() const {
-    return nullptr;
-}
-void AllocationException::destroy() {
-    delete this;
-}
-const ICommonException* AllocationException::getCause() const {
-    return cause;
-}
-const StackTrace* AllocationException::getStackTrace() const {
-    return stackTrace();
-}
-UINT32 AllocationException::getRequestedSize() const {
-    return requestedSize;
-}
+LPCWSTR AllocationException::getMessage() const { return message(); }
+ICommonException* AllocationException::clone() const { return nullptr; }
+void AllocationException::destroy() { delete this; }
+const ICommonException* AllocationException::getCause() const { return cause; }
+const StackTrace* AllocationException::getStackTrace() const { return stackTrace(); }
+UINT32 AllocationException::getRequestedSize() const { return requestedSize; }
 
 } // namespace KeloVantrix
 } // namespace com

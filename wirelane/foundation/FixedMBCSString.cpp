@@ -76,9 +76,7 @@ LPCSTR FixedMBCSString::text(StackTraceManager& caller) const {
     return reinterpret_cast<LPCSTR>(buffer->getBuffer(caller));
 }
 
-UINT32 FixedMBCSString::length(StackTraceManager&) {
-    return characterCount;
-}
+UINT32 FixedMBCSString::length(StackTraceManager&) { return characterCount; }
 
 LPCSTR FixedMBCSString::toString(StackTraceManager& caller) {
     StackTraceManager frame(caller, kToStringFrame, __LINE__);

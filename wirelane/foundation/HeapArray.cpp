@@ -28,9 +28,7 @@ HeapArray<Element>::HeapArray(StackTraceManager& caller, UINT32 elementCount) : 
     }
 }
 
-template <class Element> HeapArray<Element>::~HeapArray() {
-    delete[] elements;
-}
+template <class Element> HeapArray<Element>::~HeapArray() { delete[] elements; }
 
 template class HeapArray<void*>;
 

@@ -20,13 +20,9 @@ void* IRefCounted2::operator new(std::size_t size, StackTraceManager& caller) {
                               static_cast<UINT32>(size));
 }
 
-void IRefCounted2::operator delete(void* memory, StackTraceManager&) {
-    freeObjectMemory(memory);
-}
+void IRefCounted2::operator delete(void* memory, StackTraceManager&) { freeObjectMemory(memory); }
 
-void IRefCounted2::operator delete(void* memory) {
-    freeObjectMemory(memory);
-}
+void IRefCounted2::operator delete(void* memory) { freeObjectMemory(memory); }
 
 } // namespace KeloVantrix
 } // namespace com

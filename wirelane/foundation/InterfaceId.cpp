@@ -13,9 +13,7 @@ bool operator==(const _InterfaceId& left, const _InterfaceId& right) {
     return true;
 }
 
-bool operator!=(const _InterfaceId& left, const _InterfaceId& right) {
-    return !(left == right);
-}
+bool operator!=(const _InterfaceId& left, const _InterfaceId& right) { return !(left == right); }
 
 } // namespace KeloVantrix
 } // namespace com

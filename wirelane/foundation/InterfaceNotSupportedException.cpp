@@ -18,9 +18,7 @@ InterfaceNotSupportedException::InterfaceNotSupportedException(const InterfaceNo
 
 InterfaceNotSupportedException::~InterfaceNotSupportedException() {}
 
-LPCWSTR InterfaceNotSupportedException::getMessage() const {
-    return message();
-}
+LPCWSTR InterfaceNotSupportedException::getMessage() const { return message(); }
 
 ICommonException* InterfaceNotSupportedException::clone() const {
     try {
@@ -30,18 +28,10 @@ ICommonException* InterfaceNotSupportedException::clone() const {
     }
 }
 
-void InterfaceNotSupportedException::destroy() {
-    delete this;
-}
-const ICommonException* InterfaceNotSupportedException::getCause() const {
-    return nullptr;
-}
-const StackTrace* InterfaceNotSupportedException::getStackTrace() const {
-    return stackTrace();
-}
-const _InterfaceId* InterfaceNotSupportedException::getInterfaceId() const {
-    return &interfaceId;
-}
+void InterfaceNotSupportedException::destroy() { delete this; }
+const ICommonException* InterfaceNotSupportedException::getCause() const { return nullptr; }
+const StackTrace* InterfaceNotSupportedException::getStackTrace() const { return stackTrace(); }
+const _InterfaceId* InterfaceNotSupportedException::getInterfaceId() const { return &interfaceId; }
 
 } // namespace KeloVantrix
 } // namespace com

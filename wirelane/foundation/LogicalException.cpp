@@ -20,9 +20,7 @@ LogicalException::~LogicalException() {
         cause->destroy();
 }
 
-LPCWSTR LogicalException::getMessage() const {
-    return message();
-}
+LPCWSTR LogicalException::getMessage() const { return message(); }
 
 ICommonException* LogicalException::clone() const {
     try {
@@ -32,15 +30,9 @@ ICommonException* LogicalException::clone() const {
     }
 }
 
-void LogicalException::destroy() {
-    delete this;
-}
-const ICommonException* LogicalException::getCause() const {
-    return cause;
-}
-const StackTrace* LogicalException::getStackTrace() const {
-    return stackTrace();
-}
+void LogicalException::destroy() { delete this; }
+const ICommonException* LogicalException::getCause() const { return cause; }
+const StackTrace* LogicalException::getStackTrace() const { return stackTrace(); }
 
 } // namespace KeloVantrix
 } // namespace com

@@ -24,9 +24,7 @@ MemoryBuffer::MemoryBuffer(StackTraceManager& caller, UINT32 bufferSize) : size(
     }
 }
 
-MemoryBuffer::~MemoryBuffer() {
-    delete[] data;
-}
+MemoryBuffer::~MemoryBuffer() { delete[] data; }
 
 INT32 MemoryBuffer::queryInterface(const _InterfaceId& interfaceId, void** object) {
     if (interfaceId == IID_IRefCounted2)
@@ -36,9 +34,7 @@ INT32 MemoryBuffer::queryInterface(const _InterfaceId& interfaceId, void** objec
     refuse(interfaceId, object);
 }
 
-UINT32 MemoryBuffer::getSize(StackTraceManager&) {
-    return size;
-}
+UINT32 MemoryBuffer::getSize(StackTraceManager&) { return size; }
 
 void MemoryBuffer::setSize(StackTraceManager& caller, UINT32 newSize) {
     // The limit is the current size: the storage is never grown, and a buffer
@@ -51,9 +47,7 @@ void MemoryBuffer::setSize(StackTraceManager& caller, UINT32 newSize) {
     size = newSize;
 }
 
-BYTE* MemoryBuffer::getBuffer(StackTraceManager&) {
-    return data;
-}
+BYTE* MemoryBuffer::getBuffer(StackTraceManager&) { return data; }
 
 } // namespace KeloVantrix
 } // namespace com

@@ -19,9 +19,7 @@ UINT32 nextCharacter(UINT codePage, const unsigned char* text, UINT32& value) {
     return 1;
 }
 
-const unsigned char* bytesOf(const char* text) {
-    return reinterpret_cast<const unsigned char*>(text);
-}
+const unsigned char* bytesOf(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
 } // namespace
 

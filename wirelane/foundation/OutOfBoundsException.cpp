@@ -24,9 +24,7 @@ OutOfBoundsException::~OutOfBoundsException() {
         cause->destroy();
 }
 
-LPCWSTR OutOfBoundsException::getMessage() const {
-    return message();
-}
+LPCWSTR OutOfBoundsException::getMessage() const { return message(); }
 
 ICommonException* OutOfBoundsException::clone() const {
     try {
@@ -36,21 +34,11 @@ ICommonException* OutOfBoundsException::clone() const {
     }
 }
 
-void OutOfBoundsException::destroy() {
-    delete this;
-}
-const ICommonException* OutOfBoundsException::getCause() const {
-    return cause;
-}
-const StackTrace* OutOfBoundsException::getStackTrace() const {
-    return stackTrace();
-}
-UINT32 OutOfBoundsException::getRequestedValue() const {
-    return requestedValue;
-}
-UINT32 OutOfBoundsException::getMaximumValue() const {
-    return maximumValue;
-}
+void OutOfBoundsException::destroy() { delete this; }
+const ICommonException* OutOfBoundsException::getCause() const { return cause; }
+const StackTrace* OutOfBoundsException::getStackTrace() const { return stackTrace(); }
+UINT32 OutOfBoundsException::getRequestedValue() const { return requestedValue; }
+UINT32 OutOfBoundsException::getMaximumValue() const { return maximumValue; }
 
 } // namespace KeloVantrix
 } // namespace com

@@ -23,9 +23,7 @@ PowerWatcherException::~PowerWatcherException() {
         cause->destroy();
 }
 
-LPCWSTR PowerWatcherException::getMessage() const {
-    return message();
-}
+LPCWSTR PowerWatcherException::getMessage() const { return message(); }
 
 ICommonException* PowerWatcherException::clone() const {
     try {
@@ -35,18 +33,10 @@ ICommonException* PowerWatcherException::clone() const {
     }
 }
 
-void PowerWatcherException::destroy() {
-    delete this;
-}
-const ICommonException* PowerWatcherException::getCause() const {
-    return cause;
-}
-const StackTrace* PowerWatcherException::getStackTrace() const {
-    return stackTrace();
-}
-INT32 PowerWatcherException::getCode() const {
-    return code;
-}
+void PowerWatcherException::destroy() { delete this; }
+const ICommonException* PowerWatcherException::getCause() const { return cause; }
+const StackTrace* PowerWatcherException::getStackTrace() const { return stackTrace(); }
+INT32 PowerWatcherException::getCode() const { return code; }
 
 } // namespace win32api
 } // namespace KeloVantrix

@@ -5,9 +5,7 @@ namespace KeloVantrix {
 
 StackTrace::StackTrace() : functionNames(), lineNumbers(), depth(0) {}
 
-StackTrace::StackTrace(const StackTrace& other) : functionNames(), lineNumbers(), depth(0) {
-    *this = other;
-}
+StackTrace::StackTrace(const StackTrace& other) : functionNames(), lineNumbers(), depth(0) { *this = other; }
 
 StackTrace& StackTrace::operator=(const StackTrace& other) {
     if (this == &other)
@@ -23,9 +21,7 @@ StackTrace& StackTrace::operator=(const StackTrace& other) {
 
 StackTrace::~StackTrace() {}
 
-UINT32 StackTrace::storedFrameCount() const {
-    return depth < storedFrameLimit ? depth : storedFrameLimit;
-}
+UINT32 StackTrace::storedFrameCount() const { return depth < storedFrameLimit ? depth : storedFrameLimit; }
 
 } // namespace KeloVantrix
 } // namespace com

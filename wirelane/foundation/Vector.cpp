@@ -118,13 +118,9 @@ InterfacePtr<IRefCounted2> Vector::removeLast(StackTraceManager& caller) {
     return removeAt(frame, static_cast<UINT32>(items.size()) - 1);
 }
 
-void Vector::removeAll(StackTraceManager&) {
-    items.clear();
-}
+void Vector::removeAll(StackTraceManager&) { items.clear(); }
 
-UINT32 Vector::getCount(StackTraceManager&) {
-    return static_cast<UINT32>(items.size());
-}
+UINT32 Vector::getCount(StackTraceManager&) { return static_cast<UINT32>(items.size()); }
 
 } // namespace KeloVantrix
 } // namespace com

@@ -31,9 +31,7 @@ Command graphic(std::string description) {
 
 } // namespace
 
-void CommandParser::append(const std::uint8_t* data, std::size_t size) {
-    buf_.insert(buf_.end(), data, data + size);
-}
+void CommandParser::append(const std::uint8_t* data, std::size_t size) { buf_.insert(buf_.end(), data, data + size); }
 
 void CommandParser::clear() {
     buf_.clear();
@@ -135,8 +133,7 @@ std::optional<Command> CommandParser::parseEsc() {
             return std::nullopt;
         const std::size_t dots = at(3) + 256u * at(4);
         const std::size_t bytesPerColumn = (at(2) == 32 || at(2) == 33) ? 3 : 1;
-        return consumeAndSkip(5, dots * bytesPerColumn,
-                              graphic("[bit image " + std::to_string(dots) + " dots]"));
+        return consumeAndSkip(5, dots * bytesPerColumn, graphic("[bit image " + std::to_string(dots) + " dots]"));
     }
     case GS: { // ESC GS x ...
         if (!have(3))
@@ -221,14 +218,13 @@ std::optional<Command> CommandParser::parseGs() {
         const std::size_t widthBytes = at(4) + 256u * at(5);
         const std::size_t height = at(6) + 256u * at(7);
         return consumeAndSkip(8, widthBytes * height,
-                              graphic("[image " + std::to_string(widthBytes * 8) + "x" +
-                                      std::to_string(height) + "]"));
+                              graphic("[image " + std::to_string(widthBytes * 8) + "x" + std::to_string(height) + "]"));
     }
     case '8': { // GS 8 L p1 p2 p3 p4 ...
         if (!have(7))
             return std::nullopt;
-        const std::size_t n = at(3) + (std::size_t{at(4)} << 8) + (std::size_t{at(5)} << 16) +
-                              (std::size_t{at(6)} << 24);
+        const std::size_t n =
+            at(3) + (std::size_t{at(4)} << 8) + (std::size_t{at(5)} << 16) + (std::size_t{at(6)} << 24);
         return consumeAndSkip(7, n, make(Command::Kind::Ignored));
     }
     case 'L':

@@ -28,8 +28,7 @@ Match classify(const std::vector<std::uint8_t>& b) {
 
 } // namespace
 
-void RealtimeScanner::scan(const std::uint8_t* data, std::size_t size,
-                           std::vector<std::uint8_t>& queued,
+void RealtimeScanner::scan(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& queued,
                            const std::function<void(const Request&)>& onRequest) {
     for (std::size_t i = 0; i < size; ++i) {
         held_.push_back(data[i]);

@@ -4,20 +4,15 @@ namespace printersim {
 namespace {
 
 constexpr const char* kFlagNames[kFlagCount] = {
-    "cover",         "paper-end",     "near-end-inner",  "near-end-outer", "offline",
-    "unrecoverable", "cutter",        "mechanical",      "compulsion",     "over-temperature",
-    "head-up",       "presenter-jam", "presenter-paper",
+    "cover",      "paper-end",  "near-end-inner",   "near-end-outer", "offline",       "unrecoverable",   "cutter",
+    "mechanical", "compulsion", "over-temperature", "head-up",        "presenter-jam", "presenter-paper",
 };
 
-std::uint8_t bit(bool on, int n) {
-    return on ? static_cast<std::uint8_t>(1u << n) : 0;
-}
+std::uint8_t bit(bool on, int n) { return on ? static_cast<std::uint8_t>(1u << n) : 0; }
 
 } // namespace
 
-const char* flagName(Flag flag) {
-    return kFlagNames[static_cast<int>(flag)];
-}
+const char* flagName(Flag flag) { return kFlagNames[static_cast<int>(flag)]; }
 
 std::optional<Flag> flagFromName(const std::string& name) {
     for (int i = 0; i < kFlagCount; ++i) {
@@ -28,17 +23,12 @@ std::optional<Flag> flagFromName(const std::string& name) {
 }
 
 bool Status::offline() const {
-    return has(Flag::Offline) || has(Flag::CoverOpen) || has(Flag::PaperEnd) ||
-           has(Flag::UnrecoverableError);
+    return has(Flag::Offline) || has(Flag::CoverOpen) || has(Flag::PaperEnd) || has(Flag::UnrecoverableError);
 }
 
-bool Status::paperNearEnd() const {
-    return has(Flag::PaperNearEndInner) || has(Flag::PaperNearEndOuter);
-}
+bool Status::paperNearEnd() const { return has(Flag::PaperNearEndInner) || has(Flag::PaperNearEndOuter); }
 
-bool Status::autoRecoverableError() const {
-    return has(Flag::OverTemperature) || has(Flag::HeadUp);
-}
+bool Status::autoRecoverableError() const { return has(Flag::OverTemperature) || has(Flag::HeadUp); }
 
 std::optional<std::uint8_t> realTimeStatus(const Status& s, std::uint8_t n) {
     const std::uint8_t fixed = 0x12; // bits 1 and 4 are always set
@@ -48,8 +38,7 @@ std::optional<std::uint8_t> realTimeStatus(const Status& s, std::uint8_t n) {
     case 2: { // off-line cause
         const bool error = s.has(Flag::UnrecoverableError) || s.has(Flag::CutterError) ||
                            s.has(Flag::MechanicalError) || s.autoRecoverableError();
-        return fixed | bit(s.has(Flag::CoverOpen), 2) | bit(s.has(Flag::PaperEnd), 5) |
-               bit(error, 6);
+        return fixed | bit(s.has(Flag::CoverOpen), 2) | bit(s.has(Flag::PaperEnd), 5) | bit(error, 6);
     }
     case 3: // error status
         return fixed | bit(s.has(Flag::MechanicalError), 2) | bit(s.has(Flag::CutterError), 3) |
@@ -63,13 +52,11 @@ std::optional<std::uint8_t> realTimeStatus(const Status& s, std::uint8_t n) {
 
 std::array<std::uint8_t, 4> automaticStatus(const Status& s) {
     return {
-        static_cast<std::uint8_t>(0x10 | bit(s.has(Flag::CompulsionSwitch), 2) |
-                                  bit(s.offline(), 3) | bit(s.has(Flag::CoverOpen), 5)),
-        static_cast<std::uint8_t>(
-            bit(s.has(Flag::MechanicalError), 2) | bit(s.has(Flag::CutterError), 3) |
-            bit(s.has(Flag::UnrecoverableError), 5) | bit(s.autoRecoverableError(), 6)),
-        static_cast<std::uint8_t>((s.paperNearEnd() ? 0x03 : 0) |
-                                  (s.has(Flag::PaperEnd) ? 0x0C : 0)),
+        static_cast<std::uint8_t>(0x10 | bit(s.has(Flag::CompulsionSwitch), 2) | bit(s.offline(), 3) |
+                                  bit(s.has(Flag::CoverOpen), 5)),
+        static_cast<std::uint8_t>(bit(s.has(Flag::MechanicalError), 2) | bit(s.has(Flag::CutterError), 3) |
+                                  bit(s.has(Flag::UnrecoverableError), 5) | bit(s.autoRecoverableError(), 6)),
+        static_cast<std::uint8_t>((s.paperNearEnd() ? 0x03 : 0) | (s.has(Flag::PaperEnd) ? 0x0C : 0)),
         0,
     };
 }
@@ -91,13 +78,12 @@ std::array<std::uint8_t, kStatusBlockLength> statusBlock(const Status& s) {
     std::array<std::uint8_t, kStatusBlockLength> b{};
     b[0] = 0x23;
     b[1] = 0x80;
-    b[2] = bit(s.has(Flag::CoverOpen), 5) | bit(s.offline(), 3) |
-           bit(s.has(Flag::CompulsionSwitch), 2);
+    b[2] = bit(s.has(Flag::CoverOpen), 5) | bit(s.offline(), 3) | bit(s.has(Flag::CompulsionSwitch), 2);
     b[3] = bit(s.has(Flag::OverTemperature), 6) | bit(s.has(Flag::UnrecoverableError), 5) |
            bit(s.has(Flag::CutterError), 3) | bit(s.has(Flag::MechanicalError), 2);
     b[4] = bit(s.has(Flag::PresenterJam), 2) | bit(s.has(Flag::HeadUp), 1);
-    b[5] = bit(s.has(Flag::PaperEnd), 3) | bit(s.has(Flag::PaperNearEndInner), 2) |
-           bit(s.has(Flag::PaperNearEndOuter), 1);
+    b[5] =
+        bit(s.has(Flag::PaperEnd), 3) | bit(s.has(Flag::PaperNearEndInner), 2) | bit(s.has(Flag::PaperNearEndOuter), 1);
     // A receipt-only printer: no slip or validation paper (bits 6 and 5 both
     // set), slip sensors see no form (bits 3 and 2 set); bit 1 is paper in
     // the presenter.

@@ -65,8 +65,8 @@ Bytes dataPortStatusBlock(const Status& s) {
 Bytes wrappedReply(const Status& s, const std::string& identifier, const Bytes& payload) {
     if (identifier.size() != 2)
         throw std::invalid_argument("extension identifier must be two characters");
-    const auto d = extensionPayloadOffset(static_cast<std::uint8_t>(identifier[0]),
-                                          static_cast<std::uint8_t>(identifier[1]));
+    const auto d =
+        extensionPayloadOffset(static_cast<std::uint8_t>(identifier[0]), static_cast<std::uint8_t>(identifier[1]));
     if (!d)
         throw std::invalid_argument("extension identifier carries no payload: " + identifier);
     if (payload.size() > kMaxExtensionPayload)

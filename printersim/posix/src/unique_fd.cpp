@@ -19,8 +19,6 @@ void setNonBlocking(int fd) {
         throwErrno("fcntl(O_NONBLOCK)");
 }
 
-void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
+void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 } // namespace printersim

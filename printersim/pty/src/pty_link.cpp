@@ -18,8 +18,7 @@ void makeRaw(int fd) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0)
         throwErrno("tcgetattr");
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -51,8 +50,7 @@ void removeLinkTo(const std::string& link, const std::string& target) {
 
 } // namespace
 
-PtyLink::PtyLink(PrinterModel& model, PtyConfig config)
-    : model_(model), config_(std::move(config)) {
+PtyLink::PtyLink(PrinterModel& model, PtyConfig config) : model_(model), config_(std::move(config)) {
     master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master_)
         throwErrno("posix_openpt");
@@ -106,9 +104,8 @@ void PtyLink::run() {
                 return;
             wantWrite = !pendingOut_.empty();
         }
-        pollfd fds[2] = {
-            {wake_.readFd(), POLLIN, 0},
-            {master_.get(), static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}};
+        pollfd fds[2] = {{wake_.readFd(), POLLIN, 0},
+                         {master_.get(), static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,11 +1,11 @@
 #include "scripted_transport.h"
 
 #include "transports/external/external_transport.h"
-#include "transports/usbvendor/usbvendor_transport.h"
 #include "transports/parallel/parallel_transport.h"
 #include "transports/serial/serial_transport.h"
 #include "transports/tcp/tcp_transport.h"
 #include "transports/usbprinterclass/usb_printer_class_transport.h"
+#include "transports/usbvendor/usbvendor_transport.h"
 
 #include <cstring>
 

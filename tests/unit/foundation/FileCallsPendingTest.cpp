@@ -32,8 +32,8 @@ TEST(FileCallsPendingTest, AReadStillPendingReturnsNormallyAndCompletesLater) {
     EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     // Its result, asked for without waiting, is not there yet: that throws.
     DWORD early = 0;
-    const auto unfinished = thrownBy<Win32APIException>(
-        [&] { Win32API_GetOverlappedResult(root, client, &overlapped, &early, FALSE); });
+    const auto unfinished =
+        thrownBy<Win32APIException>([&] { Win32API_GetOverlappedResult(root, client, &overlapped, &early, FALSE); });
     ASSERT_TRUE(unfinished);
     EXPECT_EQ(unfinished->getApiId(), 52u);
     EXPECT_EQ(unfinished->getLastError(), static_cast<UINT32>(ERROR_IO_INCOMPLETE));

@@ -56,8 +56,8 @@ BOOL Win32API_DeviceIOControl(StackTraceManager& caller, HANDLE device, DWORD co
     return result;
 }
 
-BOOL Win32API_GetOverlappedResult(StackTraceManager& caller, HANDLE file, LPOVERLAPPED overlapped,
-                                  LPDWORD transferred, BOOL wait) {
+BOOL Win32API_GetOverlappedResult(StackTraceManager& caller, HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred,
+                                  BOOL wait) {
     const BOOL result = GetOverlappedResult(file, overlapped, transferred, wait);
     if (!result)
         throwWin32APIFailure(caller, "com::KeloVantrix::win32api::Win32API_GetOverlappedResult", __LINE__,

@@ -20,8 +20,8 @@ BOOL Win32API_ReadFile(StackTraceManager& caller, HANDLE file, LPVOID buffer, DW
 BOOL Win32API_DeviceIOControl(StackTraceManager& caller, HANDLE device, DWORD code, LPVOID input, DWORD inputSize,
                               LPVOID output, DWORD outputSize, LPDWORD returned, LPOVERLAPPED overlapped);
 // The result of an overlapped transfer or request; a failed or unfinished one throws.
-BOOL Win32API_GetOverlappedResult(StackTraceManager& caller, HANDLE file, LPOVERLAPPED overlapped,
-                                  LPDWORD transferred, BOOL wait);
+BOOL Win32API_GetOverlappedResult(StackTraceManager& caller, HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred,
+                                  BOOL wait);
 
 } // namespace win32api
 } // namespace KeloVantrix
