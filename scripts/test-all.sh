@@ -155,7 +155,24 @@ run_wine_suites() {
     echo "the Wine prefix could not be made; its log:"
     cat build/wine-prepare.log
     rc=1
-  elif ! ctest --preset windows-i686 -j1 --output-log "$first_log"; then
+  else
+    # The desktop stays in use while the suites run (see desktop_keeper.cpp);
+    # it ends with the session. The suites start once it is held.
+    WIRELANE_WINE_TIMEOUT=200m setsid scripts/wine-run.sh build/windows-i686/tests/wine/desktop_keeper.exe \
+      </dev/null >build/desktop-keeper.log 2>&1 &
+    local keeper=$! waited=0
+    until grep -q "desktop kept" build/desktop-keeper.log 2>/dev/null; do
+      if ! kill -0 "$keeper" 2>/dev/null || [ "$waited" -ge 1200 ]; then
+        echo "the desktop keeper did not hold the desktop; its log:"
+        cat build/desktop-keeper.log
+        rc=1
+        break
+      fi
+      sleep 2
+      waited=$((waited + 2))
+    done
+  fi
+  if [ "$rc" = 0 ] && ! ctest --preset windows-i686 -j1 --output-log "$first_log"; then
     local failed_tests name
     failed_tests=$(cut -d: -f2 build/windows-i686/Testing/Temporary/LastTestsFailed.log)
     echo "failed on their first run: $failed_tests; running them once more"
