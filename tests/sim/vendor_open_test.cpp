@@ -57,6 +57,7 @@ struct NameCase {
 TEST_F(VendorPrinterTest, NameFormsByLength) {
     printersim::PrinterModel& shortPrinter = addPrinter(kShortCom, u"");
     const std::u16string com = comName();
+    const std::u16string filler(16, u'X'); // "USBVEN:" and this: as long as the non-spooled prefix
     const NameCase cases[] = {
         {u"USBVEN:", true, 0},                               // 7: the first registered device
         {u"USBVEN:" + kShortCom, true, 1},                   // 11
@@ -65,6 +66,7 @@ TEST_F(VendorPrinterTest, NameFormsByLength) {
         {u"USBVEN:" + serialNumber(), true, 0},              // 15
         {u"USBVEN:KELO_NONSPOOLED_" + kShortCom, true, 1},   // 27
         {u"USBVEN:KELO_NONSPOOLED_" + com, true, 0},         // 28
+        {u"USBVEN:" + filler + kShortCom, true, 1},          // 27 without the non-spooled prefix
         {u"USBVEN:COM", false, 0},                           // 10
         {u"USBVEN:" + com + u"X", false, 0},                 // 13
         {u"USBVEN:" + serialNumber() + u"9", false, 0},      // 16: nine characters after the prefix

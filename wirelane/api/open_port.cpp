@@ -6,12 +6,20 @@
 #include "../port/handle_list.h"
 #include "../port/port_lock.h"
 #include "../port/port_name_prefix.h"
+#include "../port/port_names.h"
 
 #include <winspool.h>
 
 #include <cstdlib>
 
 namespace {
+
+// A USB port name begins with the prefix of the rule for USB001 and the like,
+// as the queue and vendor prefixes do too.
+bool isUsbPortName(LPCWSTR port) {
+    const PortNameRule* usbPorts = findPortNameRule(PortTypeUsbPrinterClass, LockRule::WholeName);
+    return usbPorts != nullptr && hasPrefixIgnoringCase(port, usbPorts->prefix);
+}
 
 // The open for a print queue: the queue's port (which must be a USB port) is
 // what gets locked and what the rule's transport opens.
@@ -26,7 +34,7 @@ PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR
     auto* info = needed > 0 ? static_cast<BYTE*>(std::calloc(1, needed + 8)) : nullptr;
     if (info != nullptr && GetPrinterW(queue, 5, info, needed, &needed)) {
         LPCWSTR port = reinterpret_cast<PRINTER_INFO_5W*>(info)->pPortName;
-        if (port != nullptr && hasPrefixIgnoringCase(port, TEXT("USB")) &&
+        if (port != nullptr && isUsbPortName(port) &&
             acquirePortLock(port, &handle->portLock, timeoutMs, lockFailureCode))
             opened = transport.open(port, settings, handle, timeoutMs, lockFailureCode);
     }
@@ -35,14 +43,14 @@ PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR
     return opened;
 }
 
-PortHandle* openTransport(const PortNameRule& rule, const Transport& transport, LPCWSTR portName, LPCWSTR settings,
+PortHandle* openTransport(const PortNameMatch& match, const Transport& transport, LPCWSTR portName, LPCWSTR settings,
                           PortHandle* handle, DWORD timeoutMs, DWORD* lockFailureCode) {
-    switch (rule.lock) {
+    switch (match.rule->lock) {
     case LockRule::QueuePortName:
-        return openQueuePort(transport, portName + prefixLength(rule), settings, handle, timeoutMs, lockFailureCode);
+        return openQueuePort(transport, match.afterPrefix, settings, handle, timeoutMs, lockFailureCode);
     case LockRule::WholeName:
     case LockRule::AfterPrefix: {
-        LPCWSTR lockNamePart = rule.lock == LockRule::WholeName ? portName : portName + prefixLength(rule);
+        LPCWSTR lockNamePart = match.rule->lock == LockRule::WholeName ? portName : match.afterPrefix;
         if (!acquirePortLock(lockNamePart, &handle->portLock, timeoutMs, lockFailureCode))
             return nullptr;
         break;
@@ -68,13 +76,13 @@ PortHandle* openPort(LPCWSTR portName, LPCWSTR settings, DWORD timeoutMs) {
     if (settings[0] != 0 && hasNoPreambleFlag(settings))
         handle->noPreamble = 1;
 
-    const PortNameRule& rule = choosePortNameRule(portName);
-    const Transport* transport = transportFor(rule.portType);
-    handle->portType = rule.portType;
+    const PortNameMatch match = matchPortName(portName);
+    const Transport* transport = transportFor(match.rule->portType);
+    handle->portType = match.rule->portType;
     // A port type whose transport this build leaves out opens nothing.
     DWORD lockFailureCode = transport == nullptr ? ERROR_NOT_SUPPORTED : 0;
     if (transport == nullptr ||
-        openTransport(rule, *transport, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
+        openTransport(match, *transport, portName, settings, handle, timeoutMs, &lockFailureCode) == nullptr) {
         if (handle->portLock != nullptr) {
             // Keep the failing call's error across the lock's release.
             const DWORD error = GetLastError();

@@ -36,3 +36,16 @@ int prefixLength(const PortNameRule& rule) {
     }
     return length;
 }
+
+PortNameMatch matchPortName(LPCWSTR portName) {
+    const PortNameRule& rule = choosePortNameRule(portName);
+    return {&rule, portName + prefixLength(rule)};
+}
+
+const PortNameRule* findPortNameRule(int32_t portType, LockRule lock) {
+    for (const PortNameRule& rule : kPortNameRules) {
+        if (rule.portType == portType && rule.lock == lock)
+            return &rule;
+    }
+    return nullptr;
+}

@@ -44,3 +44,14 @@ const PortNameRule& choosePortNameRule(LPCWSTR portName);
 
 // Length of a rule's prefix in characters.
 int prefixLength(const PortNameRule& rule);
+
+// The rule a name matches and what follows the rule's prefix in the name, so
+// that a transport reads its own part of a name without knowing the prefix.
+struct PortNameMatch {
+    const PortNameRule* rule;
+    LPCWSTR afterPrefix; // within the name; the whole name for the rule without a prefix
+};
+PortNameMatch matchPortName(LPCWSTR portName);
+
+// The first rule in table order with this port type and lock rule, or null.
+const PortNameRule* findPortNameRule(int32_t portType, LockRule lock);

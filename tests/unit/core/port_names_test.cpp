@@ -55,7 +55,20 @@ TEST(PortNameRules, FirstMatchingPrefixDecides) {
         EXPECT_EQ(rule.portType, c.portType) << c.name;
         EXPECT_EQ(rule.lock, c.lock) << c.name;
         EXPECT_EQ(lockNamePart(rule, name), wide(c.lockNamePart)) << c.name;
+        const PortNameMatch match = matchPortName(reinterpret_cast<LPCWSTR>(name.c_str()));
+        EXPECT_EQ(match.rule, &rule) << c.name;
+        EXPECT_EQ(match.afterPrefix, reinterpret_cast<LPCWSTR>(name.c_str()) + prefixLength(rule)) << c.name;
     }
+}
+
+TEST(PortNameRules, FindsTheFirstRuleOfATypeAndLock) {
+    const std::u16string usbPort = u"USB001";
+    EXPECT_EQ(findPortNameRule(PortTypeUsbPrinterClass, LockRule::WholeName),
+              &choosePortNameRule(reinterpret_cast<LPCWSTR>(usbPort.c_str())));
+    const std::u16string nonSpooled = u"USBVEN:KELO_NONSPOOLED_COM1";
+    EXPECT_EQ(findPortNameRule(PortTypeUsbVendor, LockRule::None),
+              &choosePortNameRule(reinterpret_cast<LPCWSTR>(nonSpooled.c_str())));
+    EXPECT_EQ(findPortNameRule(PortTypeTcp, LockRule::WholeName), nullptr);
 }
 
 TEST(PortNameRules, CaseIsIgnoredForAsciiLettersOnly) {

@@ -3,7 +3,7 @@
 #include "tcp_context.h"
 #include "tcp_operations.h"
 
-#include "../../port/port_name_prefix.h"
+#include "../../port/port_names.h"
 
 #include <ws2tcpip.h>
 
@@ -35,8 +35,9 @@ void stopSockets() {
 } // namespace
 
 PortHandle* tcpOpen(LPCWSTR portName, LPCWSTR settings, PortHandle* handle, DWORD timeoutMs) {
-    if (hasPrefixIgnoringCase(portName, TEXT("TCP:")))
-        portName += 4;
+    const PortNameMatch match = matchPortName(portName);
+    if (match.rule->portType == PortTypeTcp)
+        portName = match.afterPrefix;
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return nullptr;

@@ -5,7 +5,7 @@
 #include "USBPrinterClassIO.h"
 #include "usb_printer_class_context.h"
 
-#include "../../port/port_name_prefix.h"
+#include "../../port/port_names.h"
 
 #include <new>
 
@@ -16,10 +16,6 @@ using com::KeloVantrix::usbprinterclassio::IUSBPrinterClassIO;
 using com::KeloVantrix::usbprinterclassio::USBPrinterClassIO;
 
 const char kOpenFrame[] = "USBPrinterClassOpenPort";
-const WCHAR kQueuePrefix[] = TEXT("USBPRN:");
-constexpr int kQueuePrefixLength = 7;
-const WCHAR kPortPrefix[] = TEXT("USB");
-constexpr int kPortNumberStart = 3; // after "USB"
 
 bool containsLetter(LPCWSTR text, WCHAR letter) {
     for (; *text != 0; ++text) {
@@ -31,11 +27,11 @@ bool containsLetter(LPCWSTR text, WCHAR letter) {
 
 // The number a name such as USB001 stands for, or 0 when the name is not
 // written exactly as "USB%03d" would write it (case ignored).
-UINT32 portNumberOf(LPCWSTR portName) {
-    if (!hasPrefixIgnoringCase(portName, kPortPrefix))
+UINT32 portNumberOf(LPCWSTR portName, const PortNameMatch& match) {
+    if (match.rule->portType != PortTypeUsbPrinterClass)
         return 0;
     UINT32 number = 0;
-    for (LPCWSTR digit = portName + kPortNumberStart; *digit >= '0' && *digit <= '9'; ++digit)
+    for (LPCWSTR digit = match.afterPrefix; *digit >= '0' && *digit <= '9'; ++digit)
         number = number * 10 + static_cast<UINT32>(*digit - '0');
     number &= 0xFFFFu;
     WCHAR canonical[16];
@@ -51,11 +47,13 @@ PortHandle* USBPrinterClassOpenPort(LPCWSTR portName, LPCWSTR settings, PortHand
     InterfacePtr<IUSBPrinterClassIO> device;
     try {
         com::KeloVantrix::StackTraceManager frame(root, kOpenFrame, __LINE__);
-        if (hasPrefixIgnoringCase(portName, kQueuePrefix))
-            device =
-                InterfacePtr<IUSBPrinterClassIO>(new (frame) USBPrinterClassIO(frame, portName + kQueuePrefixLength));
+        // A print queue's port may itself name a queue.
+        const PortNameMatch match = matchPortName(portName);
+        if (match.rule->lock == LockRule::QueuePortName)
+            device = InterfacePtr<IUSBPrinterClassIO>(new (frame) USBPrinterClassIO(frame, match.afterPrefix));
         else
-            device = InterfacePtr<IUSBPrinterClassIO>(new (frame) USBPrinterClassIO(frame, portNumberOf(portName)));
+            device =
+                InterfacePtr<IUSBPrinterClassIO>(new (frame) USBPrinterClassIO(frame, portNumberOf(portName, match)));
     } catch (...) {
         return nullptr;
     }

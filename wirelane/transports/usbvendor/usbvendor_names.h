@@ -1,4 +1,4 @@
-// What a "USBVEN:" port name asks for, by its length, and the names the
+// What a vendor USB port name asks for, by its length, and the names the
 // vendor's driver registers its printers under.
 #pragma once
 
@@ -7,9 +7,9 @@
 #include <cstdint>
 
 enum class UsbVendorNameForm {
-    FirstDevice,  // "USBVEN:" alone
-    ComName,      // a COM name after "USBVEN:" or "USBVEN:KELO_NONSPOOLED_"
-    SerialNumber, // eight characters after "USBVEN:"
+    FirstDevice,  // the plain prefix alone
+    ComName,      // a COM name after the plain or the non-spooled prefix
+    SerialNumber, // eight characters after the plain prefix
     None,         // the open fails
 };
 
