@@ -53,6 +53,13 @@ cleanup() {
     timeout 2m wineserver -k 2>/dev/null || true
     kill "$(cat "$WINEPREFIX.server-pid")" 2>/dev/null || true
   fi
+  # Whatever of this prefix is left: a program started under its own time-out
+  # (a process group of its own) that lost its server would start another.
+  local pid
+  for pid in $(ps -eo pid=); do
+    [ "$pid" = $$ ] || [ "$pid" = "$PPID" ] && continue
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && kill -9 "$pid" 2>/dev/null
+  done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   echo
   printf '%-40s %8s\n' stage minutes

@@ -9,7 +9,7 @@
 namespace {
 
 const Transport* const kTransports[] = {
-#define WIRELANE_TRANSPORT(description) &description,
+#define WIRELANE_TRANSPORT(description) &(description),
 #include "transport_list.inc"
 #undef WIRELANE_TRANSPORT
 };
