@@ -9,10 +9,11 @@
 #include <cstdio>
 
 int main() {
-    // The first window may come before the desktop's process is ready:
-    // asked again until it is.
+    // A top-level window needs the desktop's process: its first start may
+    // take longer than the window waits for it, so the window is asked for
+    // again until it comes. Never shown.
     for (int attempt = 0; attempt < 120; ++attempt) {
-        HWND window = CreateWindowExW(0, TEXT("Message"), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        HWND window = CreateWindowExW(0, TEXT("STATIC"), nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
         if (window != nullptr) {
             std::puts("desktop kept");
