@@ -199,7 +199,12 @@ run_wine_suites() {
   fi
   echo "$rc $((SECONDS - begun))" >"$wine_status"
 }
+# Under emulation a few socket exchanges crash the emulator; the platform
+# suite learns it from this (and skips them, saying so).
+wine_emulated=""
+[ "$wine_mode" = natively ] || wine_emulated=1
 setsid bash -c "$(declare -f run_wine_suites); WINEPREFIX='$WINEPREFIX' prepare_pid=$prepare_pid \
+  WIRELANE_WINE_EMULATED='$wine_emulated' \
   first_log='$first_log' wine_status='$wine_status' retried_file='$retried_file' run_wine_suites" \
   >"$wine_log" 2>&1 </dev/null &
 wine_job=$!

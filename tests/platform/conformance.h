@@ -40,5 +40,22 @@ inline bool runningOnWine() {
         }                                                                                                              \
     } while (0)
 
+// True under Wine that runs through user-mode emulation, as the test command
+// says in WIRELANE_WINE_EMULATED. Some socket exchanges crash the emulator
+// itself there (qemu: signal 11); natively Wine runs them.
+inline bool wineUnderEmulation() {
+    char value[8];
+    return runningOnWine() && GetEnvironmentVariableA("WIRELANE_WINE_EMULATED", value, sizeof value) > 0;
+}
+
+// Leaves a test that crashes the emulator, saying so; it runs everywhere else.
+#define KNOWN_EMULATOR_CRASH(reason)                                                                                   \
+    do {                                                                                                               \
+        if (wineUnderEmulation()) {                                                                                    \
+            std::printf("[ SKIPPED  ] crashes the emulator under Wine: %s\n", reason);                                \
+            return;                                                                                                    \
+        }                                                                                                              \
+    } while (0)
+
 // Entry points of the child modes, dispatched from main.
 int runChildMode(int argc, char** argv);

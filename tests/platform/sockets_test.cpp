@@ -172,6 +172,7 @@ TEST_F(Sockets, NonBlockingReceiveAndEndOfStream) {
 }
 
 TEST_F(Sockets, TransportOptions) {
+    KNOWN_EMULATOR_CRASH("the options and the exchange that follows them (qemu: signal 11)");
     SOCKET client, server;
     connectedPair(client, server);
     const BOOL on = TRUE;
