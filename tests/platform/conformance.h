@@ -44,15 +44,19 @@ inline bool runningOnWine() {
 // says in WIRELANE_WINE_EMULATED. Some socket exchanges crash the emulator
 // itself there (qemu: signal 11); natively Wine runs them.
 inline bool wineUnderEmulation() {
-    char value[8];
-    return runningOnWine() && GetEnvironmentVariableA("WIRELANE_WINE_EMULATED", value, sizeof value) > 0;
+#ifdef _WIN32
+    WCHAR value[8];
+    return runningOnWine() && GetEnvironmentVariableW(TEXT("WIRELANE_WINE_EMULATED"), value, 8) > 0;
+#else
+    return false; // winsim is no emulator's guest
+#endif
 }
 
 // Leaves a test that crashes the emulator, saying so; it runs everywhere else.
 #define KNOWN_EMULATOR_CRASH(reason)                                                                                   \
     do {                                                                                                               \
         if (wineUnderEmulation()) {                                                                                    \
-            std::printf("[ SKIPPED  ] crashes the emulator under Wine: %s\n", reason);                                \
+            std::printf("[ SKIPPED  ] crashes the emulator under Wine: %s\n", reason);                                 \
             return;                                                                                                    \
         }                                                                                                              \
     } while (0)
