@@ -17,7 +17,9 @@ namespace {
 
 using namespace wine_tests;
 
-constexpr uint32_t kTimeoutMs = 1000;
+// The library's default: the answer comes through the host's pipe and
+// printersim, while the native suites run beside these on the same cores.
+constexpr uint32_t kTimeoutMs = 3000;
 
 std::set<DWORD> threadsOfThisProcess() {
     std::set<DWORD> threads;
