@@ -17,9 +17,7 @@ namespace {
 
 using namespace wine_tests;
 
-// The library's default: the answer comes through the host's pipe and
-// printersim, while the native suites run beside these on the same cores.
-constexpr uint32_t kTimeoutMs = 3000;
+constexpr uint32_t kTimeoutMs = 1000;
 
 std::set<DWORD> threadsOfThisProcess() {
     std::set<DWORD> threads;
