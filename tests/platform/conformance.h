@@ -30,15 +30,18 @@ inline bool runningOnWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Marks a check that Wine answers differently, with the reason, and leaves the
-// test. (GTEST_SKIP itself does not survive Wine under emulation here.)
-#define KNOWN_WINE_DIFFERENCE(reason)                                                                                  \
+// Leaves the test, saying why, when `condition` holds. (GTEST_SKIP itself
+// does not survive Wine under emulation here.)
+#define SKIP_SAYING_WHY(condition, what, reason)                                                                       \
     do {                                                                                                               \
-        if (runningOnWine()) {                                                                                         \
-            std::printf("[ SKIPPED  ] known difference under Wine: %s\n", reason);                                     \
+        if (condition) {                                                                                               \
+            std::printf("[ SKIPPED  ] %s: %s\n", what, reason);                                                        \
             return;                                                                                                    \
         }                                                                                                              \
     } while (0)
+
+// A check that Wine answers differently.
+#define KNOWN_WINE_DIFFERENCE(reason) SKIP_SAYING_WHY(runningOnWine(), "known difference under Wine", reason)
 
 // True under Wine that runs through user-mode emulation, as the test command
 // says in WIRELANE_WINE_EMULATED. Some socket exchanges crash the emulator
@@ -52,14 +55,8 @@ inline bool wineUnderEmulation() {
 #endif
 }
 
-// Leaves a test that crashes the emulator, saying so; it runs everywhere else.
-#define KNOWN_EMULATOR_CRASH(reason)                                                                                   \
-    do {                                                                                                               \
-        if (wineUnderEmulation()) {                                                                                    \
-            std::printf("[ SKIPPED  ] crashes the emulator under Wine: %s\n", reason);                                 \
-            return;                                                                                                    \
-        }                                                                                                              \
-    } while (0)
+// A test that crashes the emulator; it runs everywhere else.
+#define KNOWN_EMULATOR_CRASH(reason) SKIP_SAYING_WHY(wineUnderEmulation(), "crashes the emulator under Wine", reason)
 
 // Entry points of the child modes, dispatched from main.
 int runChildMode(int argc, char** argv);
