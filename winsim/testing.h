@@ -13,6 +13,6 @@
 #include "testing/serial.h"
 #include "testing/sockets.h"
 #include "testing/spooler.h"
-#include "testing/usb_print.h"
-#include "testing/vendor_usb.h"
+#include "testing/usb_printer_class.h"
+#include "testing/usb_vendor.h"
 #include "testing/windowing.h"

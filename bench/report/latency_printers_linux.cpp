@@ -6,9 +6,9 @@
 #include "printersim/printer_model.h"
 #include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
-#include "printersim/winsim_vendor_link.h"
+#include "printersim/winsim_usb_vendor_link.h"
 
-#include "printersim/winsim_usb_link.h"
+#include "printersim/winsim_usb_printer_class_link.h"
 #include <winsim/testing.h>
 
 #include <chrono>
@@ -37,8 +37,8 @@ struct LatencyPrinters::Printers {
     printersim::PrinterModel statusPortModel;
     printersim::NetServer statusPort{statusPortModel, config("127.0.11.2", printersim::StatusMode::StatusPort)};
     printersim::PrinterModel vendorModel;
-    printersim::WinsimVendorLink vendorLink{
-        vendorModel, u"COM19997", printersim::vendorUsbInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"BENCH001")};
+    printersim::WinsimUsbVendorLink vendorLink{
+        vendorModel, u"COM19997", printersim::usbVendorInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"BENCH001")};
     printersim::PrinterModel parallelModel;
     printersim::WinsimParallelLink parallelLink{parallelModel, u"LPT19998"};
     // The trace plug-in opens its inner port through the library's shared
@@ -47,7 +47,7 @@ struct LatencyPrinters::Printers {
     std::string traceFile = "/tmp/wirelane-bench-" + std::to_string(getpid()) + ".trace";
 
     printersim::PrinterModel usbModel;
-    printersim::WinsimUsbLink usbLink{usbModel, 998, u"BENCH998"};
+    printersim::WinsimUsbPrinterClassLink usbLink{usbModel, 998, u"BENCH998"};
 
     Printers() {
         for (auto* model : {&serialModel, &inBandModel, &statusPortModel, &vendorModel, &parallelModel, &usbModel})

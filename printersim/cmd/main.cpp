@@ -15,7 +15,7 @@
 #include "sim_printer.h"
 #include "transcript_format.h"
 
-#include "printersim/winsim_usb_link.h"
+#include "printersim/winsim_usb_printer_class_link.h"
 
 using namespace printersim;
 

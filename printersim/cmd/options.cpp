@@ -129,7 +129,7 @@ PrinterOptions ptyPrinter(const std::string& argument) {
     return p;
 }
 
-PrinterOptions usbPrinter(const std::string& argument) {
+PrinterOptions usbPrinterClass(const std::string& argument) {
     const auto parts = split(argument, ',');
     if (parts[0].empty())
         throw std::invalid_argument("--usb needs a socket path");
@@ -163,7 +163,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--pty")
             o.printers.push_back(ptyPrinter(value(i, arg)));
         else if (arg == "--usb")
-            o.printers.push_back(usbPrinter(value(i, arg)));
+            o.printers.push_back(usbPrinterClass(value(i, arg)));
         else if (arg == "--line-ms")
             o.lineTime = milliseconds(value(i, arg));
         else if (arg == "--control")

@@ -3,8 +3,8 @@
 #include "printersim/net_server.h"
 #include "printersim/winsim_parallel_link.h"
 #include "printersim/winsim_serial_link.h"
-#include "printersim/winsim_usb_link.h"
-#include "printersim/winsim_vendor_link.h"
+#include "printersim/winsim_usb_printer_class_link.h"
+#include "printersim/winsim_usb_vendor_link.h"
 
 #include <winsim/testing.h>
 
@@ -146,13 +146,13 @@ class ParallelRig : public PrinterRig {
 // A printer on the vendor's USB driver, opened by its serial number; its COM
 // name carries the process id (port locks are machine-wide). The transport
 // opens the device again by itself once the printer is back.
-class VendorUsbRig : public PrinterRig {
+class UsbVendorRig : public PrinterRig {
   public:
-    VendorUsbRig() : PrinterRig(200) {
+    UsbVendorRig() : PrinterRig(200) {
         device_ = rigDeviceName("WIRELANE_FAULTS_VENDOR_COM", "COM64");
         restore();
     }
-    ~VendorUsbRig() override { link_.reset(); }
+    ~UsbVendorRig() override { link_.reset(); }
 
     std::u16string portName() const override { return u"USBVEN:FAULTS01"; }
     std::u16string portSettings() const override { return u""; }
@@ -165,8 +165,8 @@ class VendorUsbRig : public PrinterRig {
     }
     void restore() override {
         if (!link_)
-            link_ = std::make_unique<printersim::WinsimVendorLink>(
-                *model_, device_, printersim::vendorUsbInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"FAULTS01"));
+            link_ = std::make_unique<printersim::WinsimUsbVendorLink>(
+                *model_, device_, printersim::usbVendorInstancePath(WIRELANE_USB_VENDOR_ID, 0x0002, u"FAULTS01"));
         else
             link_->replug();
     }
@@ -185,7 +185,7 @@ class VendorUsbRig : public PrinterRig {
 
   private:
     std::u16string device_;
-    std::unique_ptr<printersim::WinsimVendorLink> link_;
+    std::unique_ptr<printersim::WinsimUsbVendorLink> link_;
     std::size_t opensBefore_ = 0;
 };
 
@@ -227,17 +227,17 @@ class ExternalRig : public PrinterRig {
 // A USB printer-class device of winsim's machine with printersim behind it,
 // on the port number WIRELANE_FAULTS_USB (USB061 unless set). The transport
 // finds the device afresh for every call, so a handle outlives an unplug.
-class UsbRig : public PrinterRig {
+class UsbPrinterClassRig : public PrinterRig {
   public:
-    UsbRig() : PrinterRig(200) {
+    UsbPrinterClassRig() : PrinterRig(200) {
         const char* number = std::getenv("WIRELANE_FAULTS_USB");
         portNumber_ = static_cast<uint32_t>(std::strtoul(number != nullptr ? number : "61", nullptr, 10));
         char name[16];
         std::snprintf(name, sizeof name, "USB%03u", static_cast<unsigned>(portNumber_));
         portName_ = wide(name);
-        link_ = std::make_unique<printersim::WinsimUsbLink>(*model_, portNumber_, u"FAULTS" + portName_);
+        link_ = std::make_unique<printersim::WinsimUsbPrinterClassLink>(*model_, portNumber_, u"FAULTS" + portName_);
     }
-    ~UsbRig() override { link_.reset(); }
+    ~UsbPrinterClassRig() override { link_.reset(); }
 
     std::u16string portName() const override { return portName_; }
     std::u16string portSettings() const override { return u""; }
@@ -254,7 +254,7 @@ class UsbRig : public PrinterRig {
   private:
     uint32_t portNumber_ = 0;
     std::u16string portName_;
-    std::unique_ptr<printersim::WinsimUsbLink> link_;
+    std::unique_ptr<printersim::WinsimUsbPrinterClassLink> link_;
 };
 
 } // namespace
@@ -264,7 +264,7 @@ const std::vector<TransportRow> kTransports = {
     {"tcp in-band", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand)); }},
     {"tcp status port", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::StatusPort)); }},
     {"parallel", [] { return std::unique_ptr<PrinterRig>(new ParallelRig()); }},
-    {"vendor usb", [] { return std::unique_ptr<PrinterRig>(new VendorUsbRig()); }},
+    {"vendor usb", [] { return std::unique_ptr<PrinterRig>(new UsbVendorRig()); }},
     {"external>serial",
      [] { return std::unique_ptr<PrinterRig>(new ExternalRig(std::unique_ptr<PrinterRig>(new SerialRig()))); }},
     {"external>tcp",
@@ -272,5 +272,5 @@ const std::vector<TransportRow> kTransports = {
          return std::unique_ptr<PrinterRig>(
              new ExternalRig(std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand))));
      }},
-    {"usb printer class", [] { return std::unique_ptr<PrinterRig>(new UsbRig()); }},
+    {"usb printer class", [] { return std::unique_ptr<PrinterRig>(new UsbPrinterClassRig()); }},
 };

@@ -2,7 +2,7 @@
 // queues, status bytes, status queries, checked blocks, the port status
 // byte, the soft reset, short writes, a device held or lost, a suspend, and
 // one handle used from two threads.
-#include "usb_printer.h"
+#include "usb_printer_class_fixture.h"
 
 #include <winspool.h>
 
@@ -49,12 +49,12 @@ uint32_t writeBytes(WirelanePort port, const Bytes& bytes, int* result = nullptr
 
 } // namespace
 
-TEST_F(UsbPrinterTest, PortNamesWrittenAsUsbWithThreeOrMoreDigitsOpenTheInterfaceOfThatNumber) {
+TEST_F(UsbPrinterClassTest, PortNamesWrittenAsUsbWithThreeOrMoreDigitsOpenTheInterfaceOfThatNumber) {
     printersim::PrinterModel otherModel;
-    printersim::WinsimUsbLink port1000(otherModel, 1000, u"SIM1000");
+    printersim::WinsimUsbPrinterClassLink port1000(otherModel, 1000, u"SIM1000");
     struct Case {
         std::u16string name;
-        winsim::testing::UsbPrintLine* opened; // null: the open fails
+        winsim::testing::UsbPrinterClassLine* opened; // null: the open fails
     };
     const Case cases[] = {
         {u"USB001", &line()},   {u"usb001", &line()},  {u"USB1000", &port1000.line()},
@@ -82,11 +82,11 @@ TEST_F(UsbPrinterTest, PortNamesWrittenAsUsbWithThreeOrMoreDigitsOpenTheInterfac
     }
 }
 
-TEST_F(UsbPrinterTest, AQueueOnAUsbPortIsServedAsThatPortAndSharesItsLock) {
+TEST_F(UsbPrinterClassTest, AQueueOnAUsbPortIsServedAsThatPortAndSharesItsLock) {
     printersim::ModelConfig config;
     config.lineTime = 1ms;
     printersim::PrinterModel model2(config);
-    printersim::WinsimUsbLink port2(model2, 2, u"SIM0002");
+    printersim::WinsimUsbPrinterClassLink port2(model2, 2, u"SIM0002");
     addQueue(u"Counter Receipt", u"USB002", u"");
     WirelanePort port = open(u"USBPRN:Counter Receipt", 200, kNoPreamble);
     ASSERT_NE(port, nullptr);
@@ -110,7 +110,7 @@ TEST_F(UsbPrinterTest, AQueueOnAUsbPortIsServedAsThatPortAndSharesItsLock) {
 
 // Queue mode: a queue whose port itself names a queue ("USBPRN:...") finds its
 // printer by device instance id, from the device tree up to the USB device.
-TEST_F(UsbPrinterTest, AQueueFindsItsDeviceInstanceIdOnItselfOrOnAnotherQueueOfTheSamePort) {
+TEST_F(UsbPrinterClassTest, AQueueFindsItsDeviceInstanceIdOnItselfOrOnAnotherQueueOfTheSamePort) {
     const std::u16string id = line().printerInstanceId();
     struct Case {
         const char* what;
@@ -151,7 +151,7 @@ TEST_F(UsbPrinterTest, AQueueFindsItsDeviceInstanceIdOnItselfOrOnAnotherQueueOfT
     }
 }
 
-TEST_F(UsbPrinterTest, SettingsLettersTurnReadsIntoStatusBytes) {
+TEST_F(UsbPrinterClassTest, SettingsLettersTurnReadsIntoStatusBytes) {
     std::vector<exchange::Step> offlinePaperEnd = {
         {"first begin command", kFirstBegin, {}},    {"DLE EOT 3", dleEot(3), {0x12}},
         {"DLE EOT 1: off line", dleEot(1), {0x1A}},  {"DLE EOT 2: cover closed", dleEot(2), {0x12}},
@@ -174,7 +174,7 @@ TEST_F(UsbPrinterTest, SettingsLettersTurnReadsIntoStatusBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UsbExchangePeer& peer = useExchangePeer(c.steps);
+        UsbPrinterClassExchangePeer& peer = useExchangePeer(c.steps);
         WirelanePort port = open(u"USB001", 50, c.settings);
         ASSERT_NE(port, nullptr);
         Bytes buffer(c.bufferSize, 0xEE);
@@ -186,11 +186,11 @@ TEST_F(UsbPrinterTest, SettingsLettersTurnReadsIntoStatusBytes) {
     }
 }
 
-TEST_F(UsbPrinterTest, OnlyAStatusBackTheSecondReadBringsAnswersTheQueryWithoutRequests) {
+TEST_F(UsbPrinterClassTest, OnlyAStatusBackTheSecondReadBringsAnswersTheQueryWithoutRequests) {
     const Bytes coverOpenBack = {0x3C, 0x00, 0x00, 0x00};
     {
         SCOPED_TRACE("status back in the second packet");
-        UsbExchangePeer& peer = useExchangePeer({});
+        UsbPrinterClassExchangePeer& peer = useExchangePeer({});
         WirelanePort port = open(u"USB001", 50);
         const Bytes leftOver = {0x55};
         line().send(leftOver.data(), leftOver.size());
@@ -203,7 +203,7 @@ TEST_F(UsbPrinterTest, OnlyAStatusBackTheSecondReadBringsAnswersTheQueryWithoutR
     }
     {
         SCOPED_TRACE("status back in the first packet only");
-        UsbExchangePeer& peer = useExchangePeer(onlineStatusSteps());
+        UsbPrinterClassExchangePeer& peer = useExchangePeer(onlineStatusSteps());
         WirelanePort port = open(u"USB001", 50);
         line().send(coverOpenBack.data(), coverOpenBack.size());
         StatusRecord record(0);
@@ -215,7 +215,7 @@ TEST_F(UsbPrinterTest, OnlyAStatusBackTheSecondReadBringsAnswersTheQueryWithoutR
     }
 }
 
-TEST_F(UsbPrinterTest, RepliesOfSeveralBytesAreReadAsAutomaticStatusBack) {
+TEST_F(UsbPrinterClassTest, RepliesOfSeveralBytesAreReadAsAutomaticStatusBack) {
     struct Case {
         const char* what;
         Bytes reply;
@@ -239,7 +239,7 @@ TEST_F(UsbPrinterTest, RepliesOfSeveralBytesAreReadAsAutomaticStatusBack) {
     }
 }
 
-TEST_F(UsbPrinterTest, CheckedBlocksFollowTheCompletionProtocol) {
+TEST_F(UsbPrinterClassTest, CheckedBlocksFollowTheCompletionProtocol) {
     auto withStatus = [](std::vector<exchange::Step> steps) {
         std::vector<exchange::Step> all = onlineStatusSteps();
         all.insert(all.end(), steps.begin(), steps.end());
@@ -293,7 +293,7 @@ TEST_F(UsbPrinterTest, CheckedBlocksFollowTheCompletionProtocol) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UsbExchangePeer& peer = useExchangePeer(c.steps);
+        UsbPrinterClassExchangePeer& peer = useExchangePeer(c.steps);
         WirelanePort port = open(u"USB001", 50);
         StatusRecord record(0);
         const int result = c.end ? EndCheckedBlockEx(port, &record.v2, 2) : BeginCheckedBlockEx(port, &record.v2, 2);
@@ -308,7 +308,7 @@ TEST_F(UsbPrinterTest, CheckedBlocksFollowTheCompletionProtocol) {
     }
 }
 
-TEST_F(UsbPrinterTest, CheckedBlocksAgainstThePrinterConfirmWhatWasPrinted) {
+TEST_F(UsbPrinterClassTest, CheckedBlocksAgainstThePrinterConfirmWhatWasPrinted) {
     WirelanePort port = open(u"USB001", 200);
     ASSERT_NE(port, nullptr);
     StatusRecord begin(0);
@@ -323,8 +323,8 @@ TEST_F(UsbPrinterTest, CheckedBlocksAgainstThePrinterConfirmWhatWasPrinted) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "checked over usb"), lines.end());
 }
 
-TEST_F(UsbPrinterTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
-    UsbExchangePeer& peer = useExchangePeer(onlineStatusSteps());
+TEST_F(UsbPrinterClassTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
+    UsbPrinterClassExchangePeer& peer = useExchangePeer(onlineStatusSteps());
     // Off the script after the status: polls are taken and never answered.
     WirelanePort port = open(u"USB001", 20);
     StatusRecord record(0);
@@ -333,8 +333,8 @@ TEST_F(UsbPrinterTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
     EXPECT_GT(peer.script().byteCount(), 6u * 3) << "it polled";
 }
 
-TEST_F(UsbPrinterTest, OnlineFollowsThePortStatusByte) {
-    UsbExchangePeer& peer = useExchangePeer({});
+TEST_F(UsbPrinterClassTest, OnlineFollowsThePortStatusByte) {
+    UsbPrinterClassExchangePeer& peer = useExchangePeer({});
     WirelanePort port = open(u"USB001", 50);
     ASSERT_NE(port, nullptr);
     const std::pair<uint8_t, uint32_t> cases[] = {{0x18, 1}, {0x38, 0}, {0x08, 0}, {0x10, 0}, {0x00, 0}, {0xFF, 0}};
@@ -355,7 +355,7 @@ TEST_F(UsbPrinterTest, OnlineFollowsThePortStatusByte) {
     line().holdRequests(false);
 }
 
-TEST_F(UsbPrinterTest, ResetSendsTheSoftResetToThePrinter) {
+TEST_F(UsbPrinterClassTest, ResetSendsTheSoftResetToThePrinter) {
     WirelanePort port = open();
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(ResetDevice(port), 1);
@@ -363,7 +363,7 @@ TEST_F(UsbPrinterTest, ResetSendsTheSoftResetToThePrinter) {
     EXPECT_EQ(line().softResets(), 1u);
 }
 
-TEST_F(UsbPrinterTest, AWriteThatStallsReturnsThePartialCountAndThePreambleCopes) {
+TEST_F(UsbPrinterClassTest, AWriteThatStallsReturnsThePartialCountAndThePreambleCopes) {
     {
         SCOPED_TRACE("without preamble");
         WirelanePort port = open(u"USB001", 100, kNoPreamble);
@@ -393,7 +393,7 @@ TEST_F(UsbPrinterTest, AWriteThatStallsReturnsThePartialCountAndThePreambleCopes
     }
 }
 
-TEST_F(UsbPrinterTest, EveryOperationFailsWhileAnotherProgramHoldsTheDevice) {
+TEST_F(UsbPrinterClassTest, EveryOperationFailsWhileAnotherProgramHoldsTheDevice) {
     link().holdOpen(true);
     EXPECT_EQ(open(), nullptr) << "the open proves the device can be opened";
     link().holdOpen(false);
@@ -418,7 +418,7 @@ TEST_F(UsbPrinterTest, EveryOperationFailsWhileAnotherProgramHoldsTheDevice) {
     EXPECT_EQ(ResetDevice(port), 1);
 }
 
-TEST_F(UsbPrinterTest, APrinterPluggedInAgainUnderItsPortNumberIsFoundAgain) {
+TEST_F(UsbPrinterClassTest, APrinterPluggedInAgainUnderItsPortNumberIsFoundAgain) {
     WirelanePort port = open(u"USB001", 100, kNoPreamble);
     ASSERT_NE(port, nullptr);
     link().unplug();
@@ -430,7 +430,7 @@ TEST_F(UsbPrinterTest, APrinterPluggedInAgainUnderItsPortNumberIsFoundAgain) {
     EXPECT_TRUE(printedEventually(model(), "found again"));
 }
 
-TEST_F(UsbPrinterTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsOpened) {
+TEST_F(UsbPrinterClassTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsOpened) {
     WirelanePort port = open(u"USB001", 50, kNoPreamble);
     ASSERT_NE(port, nullptr);
     const auto answers = winsim::testing::broadcastPowerEvent(PBT_APMQUERYSUSPEND);
@@ -449,7 +449,7 @@ TEST_F(UsbPrinterTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsOpened
     EXPECT_TRUE(printedEventually(model(), "awake"));
 }
 
-TEST_F(UsbPrinterTest, TwoThreadsWritingThroughOneHandleTakeTurns) {
+TEST_F(UsbPrinterClassTest, TwoThreadsWritingThroughOneHandleTakeTurns) {
     WirelanePort port = open(u"USB001", 5000, kNoPreamble);
     ASSERT_NE(port, nullptr);
     link().setStallAfter(0);
@@ -475,9 +475,9 @@ TEST_F(UsbPrinterTest, TwoThreadsWritingThroughOneHandleTakeTurns) {
 
 // Values a careless installer or a hostile program can leave in the registry
 // make the device not found; nothing is read past what the system returned.
-TEST_F(UsbPrinterTest, DeviceRegistryValuesOfTheWrongKindFindNoDevice) {
+TEST_F(UsbPrinterClassTest, DeviceRegistryValuesOfTheWrongKindFindNoDevice) {
     printersim::PrinterModel otherModel;
-    printersim::WinsimUsbLink port3(otherModel, 3, u"SIM0003");
+    printersim::WinsimUsbPrinterClassLink port3(otherModel, 3, u"SIM0003");
     const std::u16string key = port3.line().interfaceKeyPath();
     const std::u16string symbolicKey =
         u"SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_0FE6&PID_0811\\SIM0003\\Device Parameters";

@@ -175,7 +175,7 @@ Step checkDevice(Doctor& d) {
         return openedDevice(d, ("the serial port opened at " + describeSettings(d.port, d.settings())).c_str());
     case PortKind::Parallel:
         return openedDevice(d, "the parallel port opened");
-    case PortKind::UsbPrinter:
+    case PortKind::UsbPrinterClass:
         return openedDevice(d, "the USB printer-class port opened");
     case PortKind::UsbQueue:
         return openedDevice(d, "the print queue is on a USB port, and that port opened");

@@ -12,12 +12,12 @@ constexpr DWORD kAnyError = 0xFFFFFFFFu;
 enum KindMask : unsigned {
     kUsbQueue = 1u << static_cast<unsigned>(PortKind::UsbQueue),
     kUsbVendor = 1u << static_cast<unsigned>(PortKind::UsbVendor),
-    kUsbPrinter = 1u << static_cast<unsigned>(PortKind::UsbPrinter),
+    kUsbPrinterClass = 1u << static_cast<unsigned>(PortKind::UsbPrinterClass),
     kSerial = 1u << static_cast<unsigned>(PortKind::Serial),
     kParallel = 1u << static_cast<unsigned>(PortKind::Parallel),
     kNetwork = 1u << static_cast<unsigned>(PortKind::Network),
     kExternal = 1u << static_cast<unsigned>(PortKind::External),
-    kDevices = kUsbVendor | kUsbPrinter | kSerial | kParallel,
+    kDevices = kUsbVendor | kUsbPrinterClass | kSerial | kParallel,
     kAnyKind = 0xFFu,
 };
 

@@ -18,7 +18,7 @@ PortKind kindOf(const PortNameRule& rule) {
     case PortTypeParallel:
         return PortKind::Parallel;
     case PortTypeUsbPrinterClass:
-        return rule.lock == LockRule::QueuePortName ? PortKind::UsbQueue : PortKind::UsbPrinter;
+        return rule.lock == LockRule::QueuePortName ? PortKind::UsbQueue : PortKind::UsbPrinterClass;
     case PortTypeUsbVendor:
         return PortKind::UsbVendor;
     case PortTypeTcp:
@@ -34,7 +34,7 @@ const char* labelOf(PortKind kind) {
         return "USB printer behind a print queue";
     case PortKind::UsbVendor:
         return "vendor USB printer";
-    case PortKind::UsbPrinter:
+    case PortKind::UsbPrinterClass:
         return "USB printer-class port";
     case PortKind::Serial:
         return "serial port";

@@ -5,7 +5,7 @@
 
 #include <string>
 
-enum class PortKind { UsbQueue, UsbVendor, UsbPrinter, Serial, Parallel, Network, External };
+enum class PortKind { UsbQueue, UsbVendor, UsbPrinterClass, Serial, Parallel, Network, External };
 
 struct PortFacts {
     std::string name;

@@ -1,6 +1,6 @@
 // The communications calls on a COM port's handle.
 #include "serial_device.h"
-#include "vendor_usb_device.h"
+#include "usb_vendor_device.h"
 
 namespace winsim {
 namespace {
@@ -33,7 +33,7 @@ template <typename Call> BOOL onAnyPortWith(HANDLE handle, COMMTIMEOUTS* record,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (auto vendor = lookupChannelAs<VendorUsbChannel>(handle)) {
+    if (auto vendor = lookupChannelAs<UsbVendorChannel>(handle)) {
         const DWORD error = call(vendor->device(), vendor->openNumber());
         SetLastError(error);
         return error == ERROR_SUCCESS;

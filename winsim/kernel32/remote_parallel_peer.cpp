@@ -3,12 +3,12 @@
 // named device plugged in at load, its far end reached over a Unix stream
 // socket (see testing/far_end_frames.h for the frames). This is how a separate program, such
 // as the wirelane command, meets a printer a test runs. Vendor-USB COM
-// devices come the same way from WINSIM_VENDOR_USB_DEVICES="COM5=/path[;...]",
+// devices come the same way from WINSIM_USB_VENDOR_DEVICES="COM5=/path[;...]",
 // over the same frames: a write, the status byte asked, the reset as INIT.
 #include "environment_pairs.h"
 #include "parallel_device.h"
 #include "remote_far_end.h"
-#include "vendor_usb_device.h"
+#include "usb_vendor_device.h"
 
 #include <ntddpar.h>
 
@@ -62,9 +62,9 @@ class RemoteParallelPeer final : public testing::ParallelPeer {
 
 // A vendor-USB printer over the same frames; a printer out of reach reports
 // status byte 0.
-class RemoteVendorUsbPeer final : public testing::VendorUsbPeer {
+class RemoteUsbVendorPeer final : public testing::UsbVendorPeer {
   public:
-    explicit RemoteVendorUsbPeer(std::string path) : remote_(std::make_shared<RemoteParallelPeer>(std::move(path))) {}
+    explicit RemoteUsbVendorPeer(std::string path) : remote_(std::make_shared<RemoteParallelPeer>(std::move(path))) {}
     void attach(DataSink sink) { remote_->attach(std::move(sink)); }
     void received(const std::uint8_t* data, std::size_t size) override { remote_->received(data, size); }
     std::uint8_t statusByte() override {
@@ -91,9 +91,9 @@ struct RemoteDevicesFromEnvironment {
                     plugged->send(data, size);
             });
         });
-        forEachEnvironmentPair("WINSIM_VENDOR_USB_DEVICES", [](const std::string& name, const std::string& path) {
-            auto peer = std::make_shared<RemoteVendorUsbPeer>(path);
-            std::weak_ptr<testing::VendorUsbLine> line = testing::addVendorUsbDevice(wide(name), u"", peer);
+        forEachEnvironmentPair("WINSIM_USB_VENDOR_DEVICES", [](const std::string& name, const std::string& path) {
+            auto peer = std::make_shared<RemoteUsbVendorPeer>(path);
+            std::weak_ptr<testing::UsbVendorLine> line = testing::addUsbVendorDevice(wide(name), u"", peer);
             peer->attach([line](const std::uint8_t* data, std::size_t size) {
                 if (auto plugged = line.lock())
                     plugged->send(data, size);

@@ -16,7 +16,7 @@ namespace setupapi {
 namespace {
 
 // {28D78FAD-5A12-11D1-AE5B-0000F803A8C2}
-const GUID kUsbPrintClass = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+const GUID kUsbPrinterClassInterface = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
 
 struct Interface {
     std::u16string devicePath;
@@ -96,7 +96,7 @@ extern "C" HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR En
         return INVALID_HANDLE_VALUE;
     }
     auto set = std::make_shared<InfoSet>();
-    if (sameGuid(*ClassGuid, kUsbPrintClass)) {
+    if (sameGuid(*ClassGuid, kUsbPrinterClassInterface)) {
         std::vector<Interface> all;
         {
             std::lock_guard<std::mutex> guard(interfaces().lock);
@@ -133,11 +133,11 @@ extern "C" BOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_D
         SetLastError(ERROR_INVALID_USER_BUFFER);
         return FALSE;
     }
-    if (!sameGuid(*InterfaceClassGuid, kUsbPrintClass) || MemberIndex >= set->members.size()) {
+    if (!sameGuid(*InterfaceClassGuid, kUsbPrinterClassInterface) || MemberIndex >= set->members.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    DeviceInterfaceData->InterfaceClassGuid = kUsbPrintClass;
+    DeviceInterfaceData->InterfaceClassGuid = kUsbPrinterClassInterface;
     DeviceInterfaceData->Flags = present(set->members[MemberIndex].devicePath) ? SPINT_ACTIVE : 0;
     DeviceInterfaceData->Reserved = MemberIndex;
     SetLastError(ERROR_SUCCESS);

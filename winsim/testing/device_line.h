@@ -1,6 +1,6 @@
 // What a test sees of every simulated device with a far end (the printer
 // behind a COM, LPT, vendor-USB or USB printer-class port). Each device's own
-// panel (serial.h, parallel.h, vendor_usb.h, usb_print.h) adds its lines,
+// panel (serial.h, parallel.h, usb_vendor.h, usb_printer_class.h) adds its lines,
 // counters and faults to these.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include "transports/serial/serial_transport.h"
 #include "transports/tcp/tcp_transport.h"
 #include "transports/usbprinterclass/usb_printer_class_transport.h"
-#include "transports/usbvendor/usbvendor_transport.h"
+#include "transports/usbvendor/usb_vendor_transport.h"
 
 #include <cstring>
 

@@ -24,7 +24,7 @@ namespace {
 const char kOpenUSBFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::openUSB";
 
 // The interface class of USB printer-class ports.
-const GUID kUsbPrintInterfaceClass = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+const GUID kUsbPrinterClassInterface = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
 
 // "SymbolicName" holds at most 261 characters with its terminating zero.
 constexpr DWORD kSymbolicNameCapacity = 261;
@@ -98,13 +98,13 @@ HANDLE USBPrinterClassIO::openUSB(StackTraceManager& caller) {
 
 HANDLE USBPrinterClassIO::openByPortNumber(StackTraceManager& frame) {
     // Interfaces of absent devices too: the number alone decides which one.
-    DeviceInfoSet set(SetupDiGetClassDevsW(&kUsbPrintInterfaceClass, nullptr, nullptr, DIGCF_DEVICEINTERFACE));
+    DeviceInfoSet set(SetupDiGetClassDevsW(&kUsbPrinterClassInterface, nullptr, nullptr, DIGCF_DEVICEINTERFACE));
     HANDLE device = INVALID_HANDLE_VALUE;
     for (DWORD index = 0; set.get() != INVALID_HANDLE_VALUE && device == INVALID_HANDLE_VALUE; ++index) {
         SP_DEVICE_INTERFACE_DATA interfaceData;
         std::memset(&interfaceData, 0, sizeof interfaceData);
         interfaceData.cbSize = sizeof interfaceData;
-        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintInterfaceClass, index, &interfaceData))
+        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrinterClassInterface, index, &interfaceData))
             break;
         HKEY key = SetupDiOpenDeviceInterfaceRegKey(set.get(), &interfaceData, 0, KEY_READ);
         if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE))

@@ -8,9 +8,9 @@
 
 namespace {
 
-class UsbCheckedBlockSteps : public CheckedBlockSteps {
+class UsbPrinterClassCheckedBlockSteps : public CheckedBlockSteps {
   public:
-    UsbCheckedBlockSteps(PortHandle* handle, const char* operation)
+    UsbPrinterClassCheckedBlockSteps(PortHandle* handle, const char* operation)
         : handle_(handle), context_(usbPrinterClassContextOf(handle)), root_(operation) {}
     bool send(const CompletionCommand& command) override {
         return usbWriteWhole(handle_, command, kCompletionCommandLength);
@@ -25,17 +25,17 @@ class UsbCheckedBlockSteps : public CheckedBlockSteps {
   private:
     PortHandle* handle_;
     UsbPrinterClassContext* context_;
-    UsbOperationRoot root_;
+    UsbPrinterClassOperationRoot root_;
 };
 
 } // namespace
 
 int USBPrinterClassBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
-    UsbCheckedBlockSteps steps(handle, "USBPrinterClassBeginCheckedBlock");
+    UsbPrinterClassCheckedBlockSteps steps(handle, "USBPrinterClassBeginCheckedBlock");
     return runBeginCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, status);
 }
 
 int USBPrinterClassEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
-    UsbCheckedBlockSteps steps(handle, "USBPrinterClassEndCheckedBlock");
+    UsbPrinterClassCheckedBlockSteps steps(handle, "USBPrinterClassEndCheckedBlock");
     return runEndCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, status);
 }

@@ -23,12 +23,12 @@ inline UsbPrinterClassContext* usbPrinterClassContextOf(PortHandle* handle) {
 }
 
 // A root call path of one operation.
-class UsbOperationRoot {
+class UsbPrinterClassOperationRoot {
   public:
     // `operation` names every frame of the operation's device calls.
-    explicit UsbOperationRoot(const char* operation) : operation_(operation), root_(&trace_, false) {}
-    UsbOperationRoot(const UsbOperationRoot&) = delete;
-    UsbOperationRoot& operator=(const UsbOperationRoot&) = delete;
+    explicit UsbPrinterClassOperationRoot(const char* operation) : operation_(operation), root_(&trace_, false) {}
+    UsbPrinterClassOperationRoot(const UsbPrinterClassOperationRoot&) = delete;
+    UsbPrinterClassOperationRoot& operator=(const UsbPrinterClassOperationRoot&) = delete;
 
     bool write(UsbPrinterClassContext* context, const uint8_t* bytes, uint32_t count, uint32_t* written);
     bool read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size, uint32_t* count);
@@ -50,7 +50,7 @@ constexpr DWORD kUsbReplyWaitMs = 100;
 // All `count` bytes went through the handle's write (with its root).
 bool usbWriteWhole(PortHandle* handle, const uint8_t* bytes, uint32_t count);
 // The record's raw bytes and rawLength from one read; false when it threw.
-bool usbReadReply(UsbOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status);
+bool usbReadReply(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status);
 // Reads into a scratch buffer and drops what came: bytes the printer sent
 // before the host asked. With a time-out of 0 only what is there already.
-void usbDropUnasked(UsbOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs);
+void usbDropUnasked(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs);

@@ -2,7 +2,8 @@
 
 #include "usb_printer_class_operations.h"
 
-bool UsbOperationRoot::write(UsbPrinterClassContext* context, const uint8_t* bytes, uint32_t count, uint32_t* written) {
+bool UsbPrinterClassOperationRoot::write(UsbPrinterClassContext* context, const uint8_t* bytes, uint32_t count,
+                                         uint32_t* written) {
     DWORD done = 0;
     try {
         com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
@@ -15,12 +16,13 @@ bool UsbOperationRoot::write(UsbPrinterClassContext* context, const uint8_t* byt
     return true;
 }
 
-bool UsbOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size, uint32_t* count) {
+bool UsbPrinterClassOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size,
+                                        uint32_t* count) {
     return read(context, buffer, size, count, context->timeoutMs);
 }
 
-bool UsbOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size, uint32_t* count,
-                            DWORD timeoutMs) {
+bool UsbPrinterClassOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, uint32_t size,
+                                        uint32_t* count, DWORD timeoutMs) {
     DWORD done = 0;
     try {
         com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
@@ -33,7 +35,8 @@ bool UsbOperationRoot::read(UsbPrinterClassContext* context, uint8_t* buffer, ui
     return true;
 }
 
-bool UsbOperationRoot::control(UsbPrinterClassContext* context, DWORD code, void* output, uint32_t outputSize) {
+bool UsbPrinterClassOperationRoot::control(UsbPrinterClassContext* context, DWORD code, void* output,
+                                           uint32_t outputSize) {
     DWORD returned = 0;
     try {
         com::KeloVantrix::StackTraceManager frame(root_, operation_, __LINE__);
@@ -49,14 +52,14 @@ bool usbWriteWhole(PortHandle* handle, const uint8_t* bytes, uint32_t count) {
     return USBPrinterClassWritePort(handle, bytes, count, &written) != 0 && written == count;
 }
 
-bool usbReadReply(UsbOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status) {
+bool usbReadReply(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status) {
     uint32_t count = 0;
     const bool read = root.read(context, status->raw, kUsbReplyLimit, &count);
     status->rawLength = count;
     return read;
 }
 
-void usbDropUnasked(UsbOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs) {
+void usbDropUnasked(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs) {
     uint8_t scratch[kUsbScratchSize];
     uint32_t count = 0;
     root.read(context, scratch, sizeof scratch, &count, timeoutMs);

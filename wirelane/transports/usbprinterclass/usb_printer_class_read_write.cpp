@@ -35,7 +35,7 @@ uint32_t appendStatusBytes(const UsbPrinterClassContext* context, const ParsedSt
 } // namespace
 
 int USBPrinterClassWritePort(PortHandle* handle, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
-    UsbOperationRoot root("USBPrinterClassWritePort");
+    UsbPrinterClassOperationRoot root("USBPrinterClassWritePort");
     return root.write(usbPrinterClassContextOf(handle), static_cast<const uint8_t*>(bytes), count, bytesWritten) ? 1
                                                                                                                  : 0;
 }
@@ -43,7 +43,7 @@ int USBPrinterClassWritePort(PortHandle* handle, const void* bytes, uint32_t cou
 int USBPrinterClassReadPort(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {
     UsbPrinterClassContext* context = usbPrinterClassContextOf(handle);
     if (!context->emulateQ && !context->emulateT && !context->emulateB) {
-        UsbOperationRoot root("USBPrinterClassReadPort");
+        UsbPrinterClassOperationRoot root("USBPrinterClassReadPort");
         return root.read(context, static_cast<uint8_t*>(buffer), bytesWanted, bytesRead) ? 1 : 0;
     }
     *bytesRead = 0;

@@ -25,7 +25,7 @@ constexpr uint8_t kPaperEmpty = 0x20;
 // the request is dropped first, so that the reply is what gets read.
 RealTimeAsked askOnce(PortHandle* handle, RealTimeStatusRequest request, ParsedStatus* status, uint8_t* reply) {
     UsbPrinterClassContext* context = usbPrinterClassContextOf(handle);
-    UsbOperationRoot root(kStatusFrame);
+    UsbPrinterClassOperationRoot root(kStatusFrame);
     usbDropUnasked(root, context, 0);
     const RealTimeStatusCommand command = realTimeStatusCommand(request);
     if (!usbWriteWhole(handle, command.bytes, sizeof command.bytes))
@@ -41,7 +41,7 @@ const RealTimeStatusAsking kUsbAsking = {askOnce, realTimeQueryFails, realTimeRe
 int USBPrinterClassGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     UsbPrinterClassContext* context = usbPrinterClassContextOf(handle);
     {
-        UsbOperationRoot root(kStatusFrame);
+        UsbPrinterClassOperationRoot root(kStatusFrame);
         // Only a status back the second read brings counts: the first one
         // takes what was left over from before.
         usbDropUnasked(root, context, context->timeoutMs);
@@ -55,7 +55,7 @@ int USBPrinterClassGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
 }
 
 int USBPrinterClassGetOnlineStatus(PortHandle* handle, uint32_t* online) {
-    UsbOperationRoot root("USBPrinterClassGetOnlineStatus");
+    UsbPrinterClassOperationRoot root("USBPrinterClassGetOnlineStatus");
     uint8_t port = 0;
     if (!root.control(usbPrinterClassContextOf(handle), kGetLptStatus, &port, sizeof port))
         return 0;
@@ -64,6 +64,6 @@ int USBPrinterClassGetOnlineStatus(PortHandle* handle, uint32_t* online) {
 }
 
 int USBPrinterClassResetDevice(PortHandle* handle) {
-    UsbOperationRoot root("USBPrinterClassResetDevice");
+    UsbPrinterClassOperationRoot root("USBPrinterClassResetDevice");
     return root.control(usbPrinterClassContextOf(handle), kSoftReset, nullptr, 0) ? 1 : 0;
 }

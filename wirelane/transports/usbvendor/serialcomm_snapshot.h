@@ -2,7 +2,7 @@
 // once per search: value names are device instance paths, texts COM names.
 #pragma once
 
-#include "usbvendor_context.h"
+#include "usb_vendor_context.h"
 
 #include <memory>
 

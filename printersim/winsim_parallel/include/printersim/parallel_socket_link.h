@@ -21,7 +21,7 @@ class ParallelSocketLink {
     // Listens on `socketPath` (removed first if it exists, and again at
     // destruction); one program at a time is served. Throws when it cannot.
     // The status byte is the parallel port's unless `statusByte` says
-    // otherwise (a vendor-USB device of WINSIM_VENDOR_USB_DEVICES speaks the
+    // otherwise (a vendor-USB device of WINSIM_USB_VENDOR_DEVICES speaks the
     // same frames with the vendor driver's byte).
     ParallelSocketLink(PrinterModel& model, std::string socketPath, StatusByte statusByte = nullptr);
     ~ParallelSocketLink();

@@ -1,0 +1,197 @@
+// Reads, writes, status, the driver's requests and checked blocks on a
+// vendor-USB printer.
+#include "usb_vendor_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kStatusRequestLength = 4;
+
+printersim::Status statusWith(std::initializer_list<printersim::Flag> flags, uint8_t etbCounter = 0) {
+    printersim::Status status;
+    for (printersim::Flag flag : flags)
+        status.set(flag, true);
+    status.etbCounter = etbCounter;
+    return status;
+}
+
+} // namespace
+
+TEST_F(UsbVendorTest, WritesAtMost64BytesAndReadsWhatCame) {
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    const Bytes text(100, 'a');
+    const uint64_t before = model().bytesReceived();
+    uint32_t written = 0;
+    ASSERT_EQ(WritePort(port, text.data(), 100, &written), 1);
+    EXPECT_EQ(written, 64u);
+    EXPECT_EQ(model().bytesReceived(), before + 64);
+
+    const Bytes reply = {0x01, 0x02, 0x03};
+    link().line().send(reply.data(), reply.size());
+    uint8_t buffer[16] = {};
+    uint32_t read = 0;
+    ASSERT_EQ(ReadPort(port, buffer, sizeof buffer, &read), 1);
+    EXPECT_EQ(Bytes(buffer, buffer + read), reply);
+    EXPECT_EQ(link().line().timeouts().ReadTotalTimeoutConstant, 100u);
+    EXPECT_EQ(link().line().timeouts().WriteTotalTimeoutConstant, 100u);
+}
+
+struct WaitingCase {
+    const char* name;
+    Bytes waiting;               // already sent when the call starts
+    std::optional<Bytes> answer; // to the status request
+    int result;
+    unsigned requests;
+    uint32_t coverOpen;
+};
+
+TEST_F(UsbVendorTest, StatusParsesWhatIsWaitingOrAsks) {
+    const Bytes cover = vendorStatusBlock(statusWith({printersim::Flag::CoverOpen}));
+    const Bytes ready = vendorStatusBlock(statusWith({}));
+    const WaitingCase cases[] = {
+        {"nine bytes waiting", cover, ready, 1, 0, 1},
+        {"seven bytes waiting, no header check", Bytes(cover.begin(), cover.begin() + 7), ready, 1, 0, 1},
+        {"six bytes waiting, then asked", Bytes(ready.begin(), ready.begin() + 6), cover, 1, 1, 1},
+        {"nothing waiting, asked", {}, cover, 1, 1, 1},
+        {"asked, no answer", {}, std::nullopt, 0, 1, 0},
+        {"asked, six bytes back", {}, Bytes(cover.begin(), cover.begin() + 6), 0, 1, 0},
+    };
+    for (const WaitingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUsbVendorPeer& peer = useScriptedPeer(comName(), u"");
+        peer.answerStatusRequests(c.answer);
+        WirelanePort port = open(u"USBVEN:" + comName());
+        ASSERT_NE(port, nullptr);
+        if (!c.waiting.empty())
+            scriptedLine().send(c.waiting.data(), c.waiting.size());
+        StatusRecord status;
+        EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), c.result);
+        EXPECT_EQ(peer.statusRequestsSeen(), c.requests) << hex(peer.bytes());
+        if (c.result == 1) {
+            EXPECT_EQ(status.v2.coverOpen, c.coverOpen);
+            EXPECT_EQ(status.v2.offline, 1u);
+            EXPECT_GE(status.v2.rawLength, 7u);
+        }
+        close(port);
+    }
+}
+
+TEST_F(UsbVendorTest, StatusOfThePrinter) {
+    WirelanePort port = open(u"USBVEN:" + serialNumber());
+    ASSERT_NE(port, nullptr);
+    StatusRecord status;
+    ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 0u);
+    EXPECT_EQ(status.v2.rawLength, 9u);
+    EXPECT_EQ(status.v2.raw[0], 0x23);
+    model().setFlag(printersim::Flag::PaperEnd, true);
+    StatusRecord paperEnd;
+    ASSERT_EQ(GetParsedStatusEx(port, &paperEnd.v2, 2), 1);
+    EXPECT_EQ(paperEnd.v2.offline, 1u);
+    EXPECT_EQ(paperEnd.v2.receiptPaperEmpty, 1u);
+}
+
+struct OnlineCase {
+    uint8_t statusByte;
+    uint32_t online;
+};
+
+TEST_F(UsbVendorTest, OnlineFromTheDriverStatusByte) {
+    ScriptedUsbVendorPeer& peer = useScriptedPeer(comName(), u"");
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    for (const OnlineCase& c : {OnlineCase{0x18, 1}, OnlineCase{0x1C, 1}, OnlineCase{0xDF, 1}, OnlineCase{0x38, 0},
+                                OnlineCase{0x08, 0}, OnlineCase{0x10, 0}, OnlineCase{0xFF, 0}, OnlineCase{0x00, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.statusByte));
+        peer.setStatusByte(c.statusByte);
+        uint32_t online = 7;
+        ASSERT_EQ(GetOnlineStatus(port, &online), 1);
+        EXPECT_EQ(online, c.online);
+    }
+    // A failed request closes the device; the next call opens it again.
+    scriptedLine().failRequest(winsim::testing::kUsbVendorStatusRequest, ERROR_GEN_FAILURE);
+    uint32_t online = 7;
+    EXPECT_EQ(GetOnlineStatus(port, &online), 0);
+    EXPECT_FALSE(scriptedLine().isOpen());
+    scriptedLine().failRequest(winsim::testing::kUsbVendorStatusRequest, 0);
+    EXPECT_EQ(GetOnlineStatus(port, &online), 1);
+    EXPECT_EQ(scriptedLine().openCount(), 2u);
+}
+
+TEST_F(UsbVendorTest, ResetThroughTheDriver) {
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    model().setEtbCounter(5);
+    EXPECT_EQ(ResetDevice(port), 1);
+    EXPECT_EQ(link().resetCount(), 1u);
+    EXPECT_EQ(model().status().etbCounter, 0);
+    link().line().failRequest(winsim::testing::kUsbVendorResetRequest, ERROR_GEN_FAILURE);
+    EXPECT_EQ(ResetDevice(port), 0);
+    EXPECT_EQ(link().resetCount(), 1u);
+}
+
+TEST_F(UsbVendorTest, CheckedBlockConfirmedByTheEtbCounter) {
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    model().setEtbCounter(3); // left from an earlier job
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 0u);
+    EXPECT_EQ(begin.v2.etbCounter, 0u);
+    EXPECT_EQ(model().status().etbCounter, 0);
+    // The zero bytes printed nothing.
+    EXPECT_TRUE(printedLines(model()).empty());
+
+    writeAll(port, "vendor receipt\n");
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 0u);
+    EXPECT_EQ(end.v2.etbCounter, 2u);
+    EXPECT_EQ(printedLines(model()), std::vector<std::string>{"vendor receipt"});
+}
+
+TEST_F(UsbVendorTest, CheckedBlockOnAnOfflinePrinter) {
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    model().setFlag(printersim::Flag::CoverOpen, true);
+    const uint64_t before = model().bytesReceived();
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    EXPECT_EQ(begin.v2.offline, 1u);
+    // Nothing but the status request went out.
+    EXPECT_EQ(model().bytesReceived(), before + kStatusRequestLength);
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 1u);
+    EXPECT_EQ(end.v2.coverOpen, 1u);
+}
+
+TEST_F(UsbVendorTest, EndCheckedBlockExchange) {
+    ScriptedUsbVendorPeer& peer = useScriptedPeer(comName(), u"");
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    // The counter reads 2: the end confirms after one status.
+    peer.answerStatusRequests(vendorStatusBlock(statusWith({}, 2)));
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 0u);
+    EXPECT_EQ(end.v2.etbCounter, 2u);
+    EXPECT_EQ(peer.bytes(), (Bytes{0x17, 0x17, 0x1B, 0x1E, 0x61, 0x32}));
+
+    // No status comes back and the driver reports the printer not selected:
+    // off line, with nothing else in the record.
+    peer.answerStatusRequests(std::nullopt);
+    peer.setStatusByte(0x08);
+    StatusRecord fallback(0x00);
+    ASSERT_EQ(EndCheckedBlockEx(port, &fallback.v2, 2), 1);
+    ParsedStatusV2 expected{};
+    expected.offline = 1;
+    EXPECT_EQ(std::memcmp(&fallback.v2, &expected, sizeof expected), 0);
+
+    // Neither status nor online status: the end fails.
+    scriptedLine().failRequest(winsim::testing::kUsbVendorStatusRequest, ERROR_GEN_FAILURE);
+    StatusRecord failed;
+    EXPECT_EQ(EndCheckedBlockEx(port, &failed.v2, 2), 0);
+}
