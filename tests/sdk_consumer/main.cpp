@@ -12,6 +12,7 @@
 #include <cstring>
 
 extern "C" int wirelaneStatusRecordSize(void);
+extern "C" uint32_t wirelaneLastErrorOfMissingPortFromC(const char* portName);
 
 namespace {
 
@@ -38,6 +39,12 @@ int openMissingPort() {
     }
     std::printf("OpenPortA(\"COM99\") failed as expected; ");
     printLastError(error);
+    const uint32_t errorSeenFromC = wirelaneLastErrorOfMissingPortFromC("COM99");
+    if (errorSeenFromC != error) {
+        std::printf("a C caller read last error %lu, not %lu\n", static_cast<unsigned long>(errorSeenFromC),
+                    static_cast<unsigned long>(error));
+        return 1;
+    }
     return 0;
 }
 
