@@ -2,6 +2,7 @@
 #include "usb_vendor_fixture.h"
 
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -195,6 +196,35 @@ TEST_F(UsbVendorTest, PortLockSharedWithTheSerialName) {
     }
     // Free again once closed: the vendor name opens from another thread.
     EXPECT_EQ(opensElsewhere(u"USBVEN:" + com, 0).first, true);
+}
+
+// An operation on another thread finds the printer and takes its lock; the
+// close on this thread gives it back, and that thread's end leaves nothing
+// abandoned behind.
+TEST_F(UsbVendorTest, LockTakenOnAnotherThreadIsGivenBackByTheClose) {
+    link().unplug();
+    WirelanePort port = open(u"USBVEN:");
+    ASSERT_NE(port, nullptr) << GetLastError();
+    EXPECT_FALSE(lockOwned(comName()));
+    link().replug();
+    std::promise<bool> wrote;
+    std::promise<void> closed;
+    std::thread worker([&] {
+        wrote.set_value(reaches(port, model()));
+        closed.get_future().wait();
+    });
+    EXPECT_TRUE(wrote.get_future().get());
+    EXPECT_TRUE(lockOwned(comName()));
+    // A program waiting for the port keeps the lock's mutex in being.
+    HANDLE waiting = CreateMutexW(nullptr, FALSE, lockName(comName()).c_str());
+    ASSERT_NE(waiting, nullptr);
+    close(port);
+    EXPECT_FALSE(lockOwned(comName())) << describePortLock(comName());
+    EXPECT_EQ(opensElsewhere(u"USBVEN:" + comName(), 0).first, true);
+    closed.set_value();
+    worker.join();
+    EXPECT_EQ(opensElsewhere(u"USBVEN:" + comName(), 0).first, true) << describePortLock(comName());
+    CloseHandle(waiting);
 }
 
 struct RegistryCase {

@@ -74,19 +74,17 @@ int sendPreamble(PortHandle* handle, const Transport& transport, uint32_t* bytes
         if (handle->preambleLength == 0)
             return 0;
     }
-    const int result = transport.write(handle, handle->preamble + handle->preambleOffset,
-                                       handle->preambleLength - handle->preambleOffset, bytesWritten);
-    if (result == 0) {
-        *bytesWritten = 0;
+    const uint32_t left = handle->preambleLength - handle->preambleOffset;
+    const int result = transport.write(handle, handle->preamble + handle->preambleOffset, left, bytesWritten);
+    // What went out counts even when the write then failed: the printer has
+    // those bytes, and sending them again would print the rest as text.
+    handle->preambleOffset += *bytesWritten < left ? *bytesWritten : left;
+    *bytesWritten = 0;
+    if (handle->preambleOffset == handle->preambleLength)
+        handle->preambleSent = 1;
+    if (result == 0)
         return 0;
-    }
-    handle->preambleOffset += *bytesWritten;
-    if (handle->preambleOffset < handle->preambleLength) {
-        *bytesWritten = 0;
-        return 2;
-    }
-    handle->preambleSent = 1;
-    return 1;
+    return handle->preambleSent == 1 ? 1 : 2;
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 constexpr int32_t kClosedPortType = -1;
 
 struct PortHandle {
-    HANDLE portLock;         // the port lock, owned by the opening thread; null when none
+    HANDLE portLock;         // the port lock, owned by the opening thread; null when none (the
+                             // vendor-USB transport keeps its own)
     int32_t portType;        // a PortType
     void* transportContext;  // the transport's own record
     int32_t noPreamble;      // 1: never send the write preamble

@@ -12,3 +12,15 @@ int acquirePortLock(LPCWSTR lockNamePart, HANDLE* lock, DWORD timeoutMs, DWORD* 
 
 // Gives the lock back and closes it; nothing when there is none.
 void releasePortLock(HANDLE& lock);
+
+// The same lock, held by a thread of its own until it is given back, so the
+// release works from whichever thread gives it back. For a port whose
+// operations take its lock again on whatever thread they run.
+struct KeptPortLock;
+
+// As acquirePortLock; *lock is null on failure.
+int acquireKeptPortLock(LPCWSTR lockNamePart, KeptPortLock** lock, DWORD timeoutMs, DWORD* failureCode);
+
+// Gives the lock back and returns once it is free for the next opener;
+// nothing when there is none.
+void releaseKeptPortLock(KeptPortLock*& lock);

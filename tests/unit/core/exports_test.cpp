@@ -206,6 +206,32 @@ TEST_F(Exports, NoPreambleFlagAndFailedPreambleWrite) {
     EXPECT_EQ(ClosePort(failing), 1);
 }
 
+// A write that fails after the printer took part of the preamble: the next
+// write goes on from there, so the printer gets the preamble once.
+TEST_F(Exports, PreambleTakenByAFailedWriteIsNotSentAgain) {
+    for (uint32_t takes : {0u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(takes);
+        scripted().clear();
+        WirelanePort port = open("COM6", "9600,n,8,1,n");
+        ASSERT_NE(port, nullptr);
+        scripted().writeSucceeds = false;
+        scripted().failingWriteTakes = takes;
+        uint32_t written = 42;
+        EXPECT_EQ(WritePort(port, "DATA", 4, &written), 0);
+        EXPECT_EQ(written, 0u);
+        scripted().writeSucceeds = true;
+        ASSERT_EQ(WritePort(port, "DATA", 4, &written), 1);
+        EXPECT_EQ(written, 4u);
+        std::vector<uint8_t> sent;
+        for (const auto& chunk : scripted().writes)
+            sent.insert(sent.end(), chunk.begin(), chunk.end());
+        ASSERT_GE(sent.size(), 12u);
+        EXPECT_EQ(sent.size(), 8u + (sent[4] + sent[5] + sent[6]) % 256u + 4u);
+        EXPECT_EQ(std::string(sent.end() - 4, sent.end()), "DATA");
+        EXPECT_EQ(ClosePort(port), 1);
+    }
+}
+
 // Handles closed from the front, the back and the middle of the open ones:
 // each open handle still reaches its transport, each closed one nothing.
 TEST_F(Exports, ManyOpenHandlesEachFoundUntilClosed) {

@@ -57,13 +57,13 @@ int scriptedRead(PortHandle*, void*, uint32_t, uint32_t* bytesRead) {
 int scriptedWrite(PortHandle*, const void* bytes, uint32_t count, uint32_t* bytesWritten) {
     ScriptedTransport& t = scripted();
     ++t.operationCalls;
-    if (!t.writeSucceeds)
-        return 0;
-    const uint32_t written = count < t.writeLimit ? count : t.writeLimit;
+    const uint32_t limit = t.writeSucceeds ? t.writeLimit : t.failingWriteTakes;
+    const uint32_t written = count < limit ? count : limit;
     const auto* data = static_cast<const uint8_t*>(bytes);
-    t.writes.emplace_back(data, data + written);
+    if (t.writeSucceeds || written != 0)
+        t.writes.emplace_back(data, data + written);
     *bytesWritten = written;
-    return 1;
+    return t.writeSucceeds ? 1 : 0;
 }
 
 int scriptedStatus(PortHandle*, ParsedStatus* status) {

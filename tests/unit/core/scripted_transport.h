@@ -24,10 +24,12 @@ struct ScriptedTransport {
     int closes = 0;
     std::function<void()> duringClose; // run inside the transport's close
 
-    // Write: at most this many bytes per call; fails when writeSucceeds is false.
+    // Write: at most this many bytes per call; fails when writeSucceeds is
+    // false, after taking at most failingWriteTakes bytes.
     uint32_t writeLimit = 0xFFFFFFFF;
     bool writeSucceeds = true;
-    std::vector<std::vector<uint8_t>> writes; // what each successful call wrote
+    uint32_t failingWriteTakes = 0;
+    std::vector<std::vector<uint8_t>> writes; // what each call took
 
     // Status and checked block: result and what is put into the record.
     int statusResult = 1;

@@ -19,14 +19,22 @@ inline uint64_t checkedBlockPollingLimitMs(uint32_t timeoutMs) {
     return derived > kCheckedBlockPollingFloorMs ? derived : kCheckedBlockPollingFloorMs;
 }
 
-// The polling limit of one block, counted from its construction.
+// The polling limit of one block, counted from its construction. The time
+// is summed in 64 bits from tick differences, so a limit past the tick
+// counter's range (any time-out from about 59.6 h on, INFINITE included)
+// still passes.
 class CheckedBlockDeadline {
   public:
-    explicit CheckedBlockDeadline(uint32_t timeoutMs)
-        : start_(GetTickCount()), limitMs_(checkedBlockPollingLimitMs(timeoutMs)) {}
-    bool passed() const { return GetTickCount() - start_ >= limitMs_; }
+    explicit CheckedBlockDeadline(uint32_t timeoutMs, DWORD now = GetTickCount())
+        : last_(now), limitMs_(checkedBlockPollingLimitMs(timeoutMs)) {}
+    bool passed(DWORD now = GetTickCount()) {
+        elapsedMs_ += static_cast<DWORD>(now - last_);
+        last_ = now;
+        return elapsedMs_ >= limitMs_;
+    }
 
   private:
-    DWORD start_;
+    DWORD last_;
+    uint64_t elapsedMs_ = 0;
     uint64_t limitMs_;
 };

@@ -32,7 +32,7 @@ int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedSta
         return 1;
     if (!steps.send(kSecondBeginCommand))
         return failureOutcome(status);
-    const CheckedBlockDeadline deadline(timeoutMs);
+    CheckedBlockDeadline deadline(timeoutMs);
     for (;;) {
         steps.dropUnasked();
         if (!steps.send(kBeginPoll) || !steps.readReply(status))
@@ -49,7 +49,7 @@ int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedSta
 int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatus* status) {
     if (!steps.send(kEndCommand))
         return failureOutcome(status);
-    const CheckedBlockDeadline deadline(timeoutMs);
+    CheckedBlockDeadline deadline(timeoutMs);
     for (;;) {
         Sleep(kCheckedBlockPollIntervalMs);
         if (!steps.readReply(status))

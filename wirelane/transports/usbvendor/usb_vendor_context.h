@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../port/port_handle.h"
+#include "../../port/port_lock.h"
 #include "../../status/parsed_status.h"
 
 #include <cstdint>
@@ -14,9 +15,9 @@ struct UsbVendorContext {
     WCHAR portName[kUsbVendorPortNameCapacity]; // the whole name given to the open
     uint32_t timeoutMs;                         // the open's time-out: the device's read and write time-outs
     HANDLE device;                              // the open COM device, or INVALID_HANDLE_VALUE
-    HANDLE lockMutex;                           // the port lock of the device's COM name; null when none is held
+    KeptPortLock* lock;                         // the port lock of the device's COM name; null when none is held
     DWORD lockError;                            // why the port lock was not obtained
-    WCHAR lockName[kUsbVendorComNameCapacity];  // the COM name lockMutex is held for
+    WCHAR lockName[kUsbVendorComNameCapacity];  // the COM name `lock` is held for
 };
 
 inline UsbVendorContext* usbVendorContextOf(PortHandle* handle) {

@@ -17,13 +17,15 @@ bool sameComName(LPCWSTR a, LPCWSTR b) { return hasPrefixIgnoringCase(a, b) && l
 
 // Takes the port lock of `comName` unless the handle holds it already; a
 // lock of another COM name is given back first, so a handle holds one at most.
+// Any operation may get here, on any thread, so the lock is a kept one: the
+// close gives it back whichever thread took it.
 bool lockComName(UsbVendorContext* context, LPCWSTR comName) {
-    if (context->lockMutex != nullptr) {
+    if (context->lock != nullptr) {
         if (sameComName(context->lockName, comName))
             return true;
-        releasePortLock(context->lockMutex);
+        releaseKeptPortLock(context->lock);
     }
-    if (!acquirePortLock(comName, &context->lockMutex, context->timeoutMs, &context->lockError))
+    if (!acquireKeptPortLock(comName, &context->lock, context->timeoutMs, &context->lockError))
         return false;
     lstrcpynW(context->lockName, comName, kUsbVendorComNameCapacity);
     return true;
@@ -62,7 +64,7 @@ int openFirstDevice(UsbVendorContext* context) {
         openComDevice(context, value.comName);
         if (context->device != INVALID_HANDLE_VALUE)
             return 1;
-        releasePortLock(context->lockMutex);
+        releaseKeptPortLock(context->lock);
     }
     return 1;
 }
@@ -117,9 +119,7 @@ int usbVendorOpenDevice(PortHandle* handle) {
     UsbVendorContext* context = usbVendorContextOf(handle);
     if (context->device != INVALID_HANDLE_VALUE)
         return 1;
-    const int found = findAndOpen(context);
-    handle->portLock = context->lockMutex;
-    if (!found)
+    if (!findAndOpen(context))
         return 0;
     if (context->device == INVALID_HANDLE_VALUE)
         return 1; // no printer yet: the next operation looks again

@@ -19,24 +19,23 @@ PortHandle* usbVendorOpen(LPCWSTR portName, PortHandle* handle, DWORD timeoutMs,
     lstrcpynW(context->portName, portName, kUsbVendorPortNameCapacity);
     context->timeoutMs = timeoutMs;
     context->device = INVALID_HANDLE_VALUE;
-    context->lockMutex = nullptr;
+    context->lock = nullptr;
     handle->transportContext = context;
     if (usbVendorOpenDevice(handle))
         return handle;
     usbVendorCloseDevice(context);
-    releasePortLock(context->lockMutex);
-    handle->portLock = nullptr;
+    releaseKeptPortLock(context->lock);
     *lockError = context->lockError;
     std::free(context);
     handle->transportContext = nullptr;
     return nullptr;
 }
 
-// The port lock stays with the handle: the core gives it back after this.
+// The transport gives its own lock back: the handle's portLock stays null.
 int usbVendorClose(PortHandle* handle) {
     UsbVendorContext* context = usbVendorContextOf(handle);
     usbVendorCloseDevice(context);
-    handle->portLock = context->lockMutex;
+    releaseKeptPortLock(context->lock);
     std::free(context);
     handle->transportContext = nullptr;
     return 1;

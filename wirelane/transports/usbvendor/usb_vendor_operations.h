@@ -16,6 +16,6 @@ int usbVendorEndCheckedBlock(PortHandle* handle, ParsedStatus* status);
 
 // Makes sure the device is open when the printer is there: 1 also when it is
 // not (the next operation looks again), 0 when the port lock could not be
-// taken or the device's time-outs not set. Keeps the handle's port lock the
-// one the context holds.
+// taken or the device's time-outs not set. The lock stays in the context; the
+// close gives it back.
 int usbVendorOpenDevice(PortHandle* handle);
