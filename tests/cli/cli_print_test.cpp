@@ -9,6 +9,8 @@ namespace {
 
 using printersim::Flag;
 
+bool shows(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
 // Lines of 40 characters, within the 48 columns of the receipt.
 std::string receipt(int lines) {
     std::string text;
@@ -61,12 +63,10 @@ TEST_F(CliTest, CheckedPrintReportsAPrinterThatWentOfflineMidJob) {
     opener.join();
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
     // It may have printed part of the job: say so before "print again".
-    EXPECT_NE(run.out.find("The printer did NOT confirm the job: it went off line or could not be reached (set: "),
-              std::string::npos)
+    EXPECT_TRUE(shows(run.out, "The printer did NOT confirm the job: it went off line or could not be reached (set: "))
         << run.out;
-    EXPECT_NE(run.out.find("; close the printer's cover, then check whether it already printed before you print it "
-                           "again.\n"),
-              std::string::npos)
+    EXPECT_TRUE(shows(run.out, "; close the printer's cover, then check whether it already printed before you print it "
+                               "again.\n"))
         << run.out;
     EXPECT_LT(printedLines().size(), 40u);
     const CliRun json = runCli({"print", port(), "--timeout", "1000", "--checked", "--json"}, "text\n");
@@ -82,17 +82,16 @@ TEST_F(CliTest, AnErrorOnAPrinterOnLineIsNamedByEveryCommand) {
     const std::string words = "auto-cutter error; open the cover, clear paper from the cutter and close it";
     const CliRun status = runCli({"status", port(), "--timeout", "1000"});
     EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
-    EXPECT_NE(status.out.find("): on line\n"), std::string::npos) << status.out;
-    EXPECT_NE(status.out.find("\nNEEDS ATTENTION: the printer reports " + words + ".\n"), std::string::npos)
-        << status.out;
+    EXPECT_TRUE(shows(status.out, "): on line\n")) << status.out;
+    EXPECT_TRUE(shows(status.out, "\nNEEDS ATTENTION: the printer reports " + words + ".\n")) << status.out;
     const CliRun statusJson = runCli({"status", port(), "--timeout", "1000", "--json"});
     EXPECT_EQ(statusJson.exitCode, 0);
     EXPECT_EQ(jsonOf(statusJson)["attention"].text, words) << statusJson.out;
 
     const CliRun print = runCli({"print", port(), "--timeout", "1000", "--checked"}, "cut me\n");
     EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
-    EXPECT_NE(print.out.find("The printer confirmed the job.\nNEEDS ATTENTION: the printer reports " + words + ".\n"),
-              std::string::npos)
+    EXPECT_TRUE(
+        shows(print.out, "The printer confirmed the job.\nNEEDS ATTENTION: the printer reports " + words + ".\n"))
         << print.out;
     const CliRun printJson = runCli({"print", port(), "--timeout", "1000", "--checked", "--json"}, "cut me\n");
     EXPECT_EQ(printJson.exitCode, 0) << printJson.out;
@@ -101,11 +100,9 @@ TEST_F(CliTest, AnErrorOnAPrinterOnLineIsNamedByEveryCommand) {
 
     const CliRun doctor = runCli({"doctor", port(), "--timeout", "1000"});
     EXPECT_EQ(doctor.exitCode, 0) << doctor.out << doctor.err;
-    EXPECT_NE(doctor.out.find("\xE2\x9C\x93 printer status on line, but NEEDS ATTENTION: " + words + "\n"),
-              std::string::npos)
+    EXPECT_TRUE(shows(doctor.out, "\xE2\x9C\x93 printer status on line, but NEEDS ATTENTION: " + words + "\n"))
         << doctor.out;
-    EXPECT_NE(doctor.out.find("\nAll 7 checks passed, but the printer NEEDS ATTENTION: " + words + ".\n"),
-              std::string::npos)
+    EXPECT_TRUE(shows(doctor.out, "\nAll 7 checks passed, but the printer NEEDS ATTENTION: " + words + ".\n"))
         << doctor.out;
 }
 
@@ -116,12 +113,11 @@ TEST_F(CliTest, PlainPrintSaysTheJobWaitsInAPrinterThatIsOffLine) {
     model().setFlag(Flag::CoverOpen, true);
     const CliRun run = runCli({"print", port(), "--timeout", "1000"}, "WAITING JOB\n");
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
-    EXPECT_NE(run.out.find("Sent 12 bytes to " + port() + ".\nThe printer is OFF LINE (set: coverOpen, offline"),
-              std::string::npos)
+    EXPECT_TRUE(shows(run.out, "Sent 12 bytes to " + port() + ".\nThe printer is OFF LINE (set: coverOpen, offline"))
         << run.out;
-    EXPECT_NE(run.out.find("): the job waits in it and prints once it is back on line, so do not send it again; close "
-                           "the printer's cover.\n"),
-              std::string::npos)
+    EXPECT_TRUE(shows(run.out,
+                      "): the job waits in it and prints once it is back on line, so do not send it again; close "
+                      "the printer's cover.\n"))
         << run.out;
     const CliRun json = runCli({"print", port(), "--timeout", "1000", "--json"}, "WAITING JOB\n");
     EXPECT_EQ(json.exitCode, 3) << json.out;

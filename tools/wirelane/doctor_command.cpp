@@ -237,8 +237,8 @@ Step statusInWords(Doctor& d) {
 // silent (3), one that answered wrongly broke the protocol (5).
 Step blockFailed(Doctor& d, const char* call, DWORD lastError, const std::string& where) {
     if (printerSilent(d.opened.get(), lastError))
-        return failedCall("the printer did not answer " + where, d.session.hint(call, lastError, true), call,
-                          lastError, kExitOffline);
+        return failedCall("the printer did not answer " + where, d.session.hint(call, lastError, true), call, lastError,
+                          kExitOffline);
     return failedCall("the printer broke the completion protocol " + where, d.hint(call, lastError), call, lastError,
                       kExitProtocolError);
 }

@@ -125,7 +125,8 @@ const char* usageText() {
            "Drives a receipt printer through the Wirelane library.\n"
            "\n"
            "Commands:\n"
-           "  status PORT           the printer's status, every field named (--record-version picks the record)\n"
+           "  status PORT           the printer's status, every field named (--record-version picks\n"
+           "                        the record)\n"
            "  online PORT           whether the printer is on line\n"
            "  print PORT [FILE|-]   send FILE, or standard input, to the printer as raw bytes\n"
            "  read PORT             one read of what the printer sends (up to --bytes)\n"
@@ -157,7 +158,8 @@ const char* usageText() {
            "  0  success; print --checked: the printer confirmed the job; status, online: on line\n"
            "  1  failure: a call failed or a file could not be read\n"
            "  2  bad usage\n"
-           "  3  the printer is off line, or did not confirm the job; probe: no answer\n"
+           "  3  the printer is off line, did not confirm the job, or answered nothing in the checked\n"
+           "     block; print: the job waits in a printer that is off line; probe: no answer\n"
            "  4  the port is in use by another program or thread (last error 183)\n"
            "  5  protocol error: the printer broke the completion protocol of the checked block\n";
 }

@@ -138,8 +138,8 @@ int reportSent(const Session& session, WirelanePort port, size_t total, size_t s
     DWORD lastError = 0;
     if (!callLibrary([&] { return GetParsedStatusEx(port, &record, 2); }, lastError)) {
         session.note("the printer's status after the job could not be read, so whether it prints is not known: " +
-                     session.hint("GetParsedStatusEx", lastError) + " (GetParsedStatusEx: " +
-                     describeError(lastError) + ")");
+                     session.hint("GetParsedStatusEx", lastError) + " (GetParsedStatusEx: " + describeError(lastError) +
+                     ")");
         return report(session, kExitSuccess, total, sent, nullptr, "sent");
     }
     const StatusView status = viewStatus(record, 2);
@@ -233,8 +233,8 @@ int runPrint(Session& session) {
         const std::string words = sayAttention(session, asked ? viewStatus(after, 2) : end);
         return report(session, exitCode, data.size(), written.sent, &end, outcomeName(exitCode, true), words);
     }
-    session.say("The printer did NOT confirm the job: it went off line or could not be reached (set: " +
-                setFlags(end) + "); " + conditionWords(end).actions +
+    session.say("The printer did NOT confirm the job: it went off line or could not be reached (set: " + setFlags(end) +
+                "); " + conditionWords(end).actions +
                 ", then check whether it already printed before you print it again.");
     return report(session, exitCode, data.size(), written.sent, &end, outcomeName(exitCode, true));
 }

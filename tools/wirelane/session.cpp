@@ -53,8 +53,8 @@ std::string Session::hint(const char* call, DWORD lastError, bool silent) const 
     return hintFor(facts);
 }
 
-int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
-                  const JsonObject& fields, bool silent) const {
+int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode, const JsonObject& fields,
+                  bool silent) const {
     const std::string advice = hint(call, lastError, silent);
     if (options_.json) {
         JsonObject error;
