@@ -106,13 +106,14 @@ TEST_F(CliTest, DoctorNamesThePrinterConditionAtTheStatusStep) {
          "OFF LINE: cover open, paper end",
          "close the printer's cover, load a new paper roll"},
         {"taken off line", {Flag::Offline}, 3, "condition", "OFF LINE: no cause reported", "on-line button"},
-        {"cutter",
-         {Flag::CutterError},
-         3,
-         "condition",
-         "on line, but: auto-cutter error",
-         "clear paper from the cutter"},
-        {"near end", {Flag::PaperNearEndInner}, 0, "", "paper near end (inner sensor)", ""},
+        // On line and confirming jobs: named, but not a failed step.
+        {"cutter", {Flag::CutterError}, 0, "", "on line, but NEEDS ATTENTION: auto-cutter error; open the cover", ""},
+        {"near end",
+         {Flag::PaperNearEndInner},
+         0,
+         "",
+         "on line; warning: paper near end (inner sensor) (change the roll soon)",
+         ""},
     };
     startPrinter(printersim::StatusMode::StatusPort);
     for (const auto& c : cases) {

@@ -5,11 +5,15 @@
 
 #include <wirelane.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 using printersim::Flag;
 
-enum class Fixture { None, InBand, StatusPort, MutedInBand, MutedStatusPort, WrongResult, Held };
+enum class Fixture { None, InBand, StatusPort, MutedInBand, MutedStatusPort, WrongResult, Held, TraceRegistered };
 
 struct HintCase {
     const char* name;
@@ -37,6 +41,15 @@ class CliHints : public CliTest {
         switch (fixture) {
         case Fixture::None:
             break;
+        case Fixture::TraceRegistered:
+            registry_ = testing::TempDir() + "wirelane_cli_hints.reg";
+            {
+                std::ofstream file(registry_);
+                file << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\KeloVantrix\\Wirelane]\n"
+                     << "\"TRACE\"=\"" << WIRELANE_TRACE_PLUGIN << "\"\n";
+            }
+            setenv("WINSIM_REGISTRY", registry_.c_str(), 1);
+            break;
         case Fixture::InBand:
         case Fixture::MutedInBand:
         case Fixture::WrongResult:
@@ -63,11 +76,17 @@ class CliHints : public CliTest {
             EXPECT_EQ(ClosePort(held_), 1);
         }
         held_ = nullptr;
+        if (!registry_.empty()) {
+            unsetenv("WINSIM_REGISTRY");
+            std::remove(registry_.c_str());
+            registry_.clear();
+        }
         CliTest::TearDown();
     }
 
   private:
     WirelanePort held_ = nullptr;
+    std::string registry_;
 };
 
 const HintCase kCases[] = {
@@ -172,6 +191,22 @@ const HintCase kCases[] = {
      0,
      "no port library is registered for the prefix \"XYZ\""},
     {"no kind of port", Fixture::None, {"status", "nonsense"}, 1, "OpenPortW", 0, "\"nonsense\" is no kind of port"},
+    {"bare address", Fixture::None, {"status", "@@"}, 1, "OpenPortW", 0, "; did you mean TCP:@@?"},
+    {"USB port number", Fixture::None, {"status", "USB1"}, 1, "OpenPortW", 0, "; did you mean USB001?"},
+    {"registered library whose open failed",
+     Fixture::TraceRegistered,
+     {"status", "TRACE:@", "--settings", "/nonexistent/dir/port.trace|9100"},
+     1,
+     "OpenPortW",
+     0,
+     "the port library registered for the prefix \"TRACE\" (" WIRELANE_TRACE_PLUGIN ") did not open \"@\""},
+    {"printer that answers nothing",
+     Fixture::MutedInBand,
+     {"print", "@", "--checked", "--timeout", "300"},
+     3,
+     "BeginCheckedBlockEx",
+     -1,
+     "the printer on @ answered neither the completion check nor a status request within 300 ms"},
     // The parallel transport is being built: not built, or no such port.
     {"parallel port", Fixture::None, {"online", "LPT9"}, 1, "OpenPortW", -1, "parallel port"},
     {"status not answered",

@@ -72,7 +72,7 @@ TEST_F(CliTest, StatusAsJsonHasTheFieldsOfTheVersionAsked) {
         bool thermistor;
     } versions[] = {{"0", 3, false}, {"1", 25 + 3, false}, {"2", 27 + 3, true}};
     for (const auto& v : versions) {
-        const CliRun run = runCli({"status", port(), "--json", "--settings", "9101", "--version", v.version});
+        const CliRun run = runCli({"status", port(), "--json", "--settings", "9101", "--record-version", v.version});
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         const JsonValue json = jsonOf(run);
         for (const char* key : {"command", "port", "ok", "exitCode", "version", "online", "status"})

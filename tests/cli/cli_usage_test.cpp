@@ -11,7 +11,8 @@ TEST(CliUsage, BadCommandLinesExitWithTwo) {
         {"status"},
         {"frobnicate", "TCP:127.0.0.1"},
         {"status", "TCP:127.0.0.1", "--timeout", "soon"},
-        {"status", "TCP:127.0.0.1", "--version", "3"},
+        {"status", "TCP:127.0.0.1", "--record-version", "3"},
+        {"status", "TCP:127.0.0.1", "--version=2"},
         {"status", "TCP:127.0.0.1", "--timeout"},
         {"status", "TCP:127.0.0.1", "--colour"},
         {"online", "TCP:127.0.0.1", "--checked"},
@@ -43,6 +44,16 @@ TEST(CliUsage, HelpNamesTheCommandsAndExitCodes) {
          {"status PORT", "online PORT", "print PORT [FILE|-]", "read PORT", "reset PORT", "watch PORT", "probe ADDRESS",
           "doctor PORT", "--settings", "--timeout", "--json", "--checked", "Exit codes:", "  4  the port is in use"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+TEST(CliUsage, VersionNamesTheProgramAndTheRecordOptionIsRenamed) {
+    const CliRun run = runCli({"--version"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("wirelane ") + WIRELANE_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    const CliRun help = runCli({"--help"});
+    EXPECT_NE(help.out.find("--record-version N"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--version  "), std::string::npos) << help.out;
 }
 
 TEST_F(CliTest, APortHeldElsewhereExitsWithFour) {

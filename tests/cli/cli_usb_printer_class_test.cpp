@@ -66,6 +66,14 @@ TEST_F(CliUsbPrinterClassTest, CheckedPrintThroughTheQueueIsConfirmed) {
     EXPECT_TRUE(printedEventually(*model_, "usb receipt line 19"));
 }
 
+// A printer that answers nothing ends a checked print with 3, as on TCP.
+TEST_F(CliUsbPrinterClassTest, ASilentPrinterIsNotConfirmedWithThree) {
+    model_->setMuted(true);
+    const CliRun run = runCli({"print", "USB001", "--timeout", "200", "--checked", "--json"}, "never confirmed\n");
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_EQ(jsonOf(run)["exitCode"].number, 3) << run.out;
+}
+
 TEST_F(CliUsbPrinterClassTest, ResetReachesThePrinter) {
     const CliRun run = runCli({"reset", "USB001", "--timeout", "200"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

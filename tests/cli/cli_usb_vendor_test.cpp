@@ -103,6 +103,21 @@ TEST_F(CliUsbVendorTest, NoSuchPrinterRegistered) {
     EXPECT_NE(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(link_->statusQueries(), 0u);
     EXPECT_TRUE(printedLines(*model_).empty());
+
+    // A COM port with no device: the status call finds nothing at once.
+    const CliRun doctor = runCli({"doctor", "USBVEN:COM5", "--timeout", "500", "--json"});
+    EXPECT_EQ(doctor.exitCode, 1) << doctor.out;
+    const JsonValue result = jsonOf(doctor);
+    const JsonValue& status = result["steps"].items.back();
+    EXPECT_EQ(status["step"].text, "status") << doctor.out;
+    EXPECT_EQ(status["lastError"].number, 2) << doctor.out;
+    EXPECT_EQ(status["text"].text, "no device: the status request found nothing attached as USBVEN:COM5");
+    EXPECT_EQ(status["hint"].text.find("no device: no vendor USB printer is attached as USBVEN:COM5; "), 0u)
+        << doctor.out;
+    const CliRun statusRun = runCli({"status", "USBVEN:COM5", "--timeout", "500"});
+    EXPECT_EQ(statusRun.exitCode, 1);
+    EXPECT_EQ(statusRun.err.find("wirelane: no device: no vendor USB printer is attached as USBVEN:COM5; "), 0u)
+        << statusRun.err;
 }
 
 } // namespace

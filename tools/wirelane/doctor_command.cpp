@@ -65,6 +65,7 @@ struct Doctor {
     DWORD openError = 0;
     DWORD openMs = 0;
     StatusView status;
+    std::string attention; // an error the printer reports while on line
 
     uint32_t timeoutMs() const { return session.options().timeoutMs; }
     const std::string& settings() const { return session.options().settings; }
@@ -193,9 +194,14 @@ Step askStatus(Doctor& d) {
     StatusRecord record;
     std::memset(&record, 0, sizeof record);
     DWORD lastError = 0;
-    if (!callLibrary([&] { return GetParsedStatusEx(d.opened.get(), &record, 2); }, lastError))
+    if (!callLibrary([&] { return GetParsedStatusEx(d.opened.get(), &record, 2); }, lastError)) {
+        // Not found at once: there is no device to wait for.
+        if (lastError == ERROR_FILE_NOT_FOUND || lastError == ERROR_PATH_NOT_FOUND)
+            return failedCall("no device: the status request found nothing attached as " + d.port.name,
+                              d.hint("GetParsedStatusEx", lastError), "GetParsedStatusEx", lastError);
         return failedCall("the printer did not answer a status request within " + d.ms(d.timeoutMs()),
                           d.hint("GetParsedStatusEx", lastError), "GetParsedStatusEx", lastError);
+    }
     d.status = viewStatus(record, 2);
     if (d.status.raw.empty())
         return passed("the printer answered the real-time status requests");
@@ -204,18 +210,37 @@ Step askStatus(Doctor& d) {
     return step;
 }
 
+// Off line fails the step. A printer on line that reports an error (an
+// auto-cutter error, say) still takes and confirms jobs, as print shows: the
+// step passes and names it, and so does the last line. Warnings (paper near
+// end) are named with what to do.
 Step statusInWords(Doctor& d) {
     const ConditionWords words = conditionWords(d.status);
-    const std::string warned = words.warnings.empty() ? "" : "; " + words.warnings;
+    const std::string warned = words.warnings.empty() ? "" : "; warning: " + words.warnings;
     Step step;
+    d.attention = attention(d.status);
     if (d.status.offline())
         step = failed("OFF LINE: " + words.stops + warned, words.actions, kExitOffline);
-    else if (!words.stops.empty())
-        step = failed("on line, but: " + words.stops + warned, words.actions, kExitOffline);
+    else if (!d.attention.empty())
+        step = passed("on line, but NEEDS ATTENTION: " + d.attention + warned);
+    else if (!words.warnings.empty())
+        step = passed("on line" + warned + " (" + words.actions + ")");
     else
-        step = passed("on line; no cover, paper or error condition" + warned);
+        step = passed("on line; no cover, paper or error condition");
+    if (!d.attention.empty())
+        step.fields.addText("attention", d.attention);
     step.fields.addJson("status", statusJson(d.status));
     return step;
+}
+
+// A checked-block call that returned 0: a printer that answers nothing is
+// silent (3), one that answered wrongly broke the protocol (5).
+Step blockFailed(Doctor& d, const char* call, DWORD lastError, const std::string& where) {
+    if (printerSilent(d.opened.get(), lastError))
+        return failedCall("the printer did not answer " + where, d.session.hint(call, lastError, true), call, lastError,
+                          kExitOffline);
+    return failedCall("the printer broke the completion protocol " + where, d.hint(call, lastError), call, lastError,
+                      kExitProtocolError);
 }
 
 Step emptyCheckedBlock(Doctor& d) {
@@ -224,17 +249,14 @@ Step emptyCheckedBlock(Doctor& d) {
     DWORD lastError = 0;
     const DWORD start = GetTickCount();
     if (!callLibrary([&] { return BeginCheckedBlockEx(d.opened.get(), &record, 2); }, lastError))
-        return failedCall("the printer broke the completion protocol at the start of the block",
-                          d.hint("BeginCheckedBlockEx", lastError), "BeginCheckedBlockEx", lastError,
-                          kExitProtocolError);
+        return blockFailed(d, "BeginCheckedBlockEx", lastError, "at the start of the block");
     if (viewStatus(record, 2).offline())
         return failed("the printer was off line at the start of the block (set: " + setFlags(viewStatus(record, 2)) +
                           ")",
                       "bring the printer on line (cover, paper) and check again", kExitOffline);
     std::memset(&record, 0, sizeof record);
     if (!callLibrary([&] { return EndCheckedBlockEx(d.opened.get(), &record, 2); }, lastError))
-        return failedCall("the printer broke the completion protocol at the end of the block",
-                          d.hint("EndCheckedBlockEx", lastError), "EndCheckedBlockEx", lastError, kExitProtocolError);
+        return blockFailed(d, "EndCheckedBlockEx", lastError, "at the end of the block");
     const DWORD elapsed = GetTickCount() - start;
     Step step;
     if (viewStatus(record, 2).offline())
@@ -327,7 +349,8 @@ int runDoctor(Session& session) {
         object.addJson("steps", "[" + steps + "]");
         session.emit(object);
     } else {
-        session.say("All " + std::to_string(checked) + " checks passed.");
+        session.say("All " + std::to_string(checked) + " checks passed" +
+                    (doctor.attention.empty() ? "." : ", but the printer NEEDS ATTENTION: " + doctor.attention + "."));
     }
     return kExitSuccess;
 }

@@ -85,6 +85,13 @@ std::string notFoundWithoutError(const HintFacts& f) {
                "\" is no vendor USB name: USBVEN: alone, USBVEN:COMn, USBVEN: and the printer's 8-character "
                "serial number, or USBVEN:KELO_NONSPOOLED_COMn";
     case PortKind::External:
+        // A library that is registered was found: its load or its own open failed.
+        if (!f.library.empty())
+            return "the port library registered for the prefix \"" + f.port.prefix + "\" (" + f.library +
+                   ") did not open \"" + f.port.target +
+                   "\": it could not be loaded, lacks an export, or its own open failed; check what that library "
+                   "needs in --settings (the trace plug-in: a trace file it can append to, before the |) and the port "
+                   "after the prefix";
         return "no port library is registered for the prefix \"" + f.port.prefix +
                "\", or it could not be loaded; register it under HKLM\\SOFTWARE\\KeloVantrix\\Wirelane (value " +
                f.port.prefix + ", the library's path) or check the name's spelling";
@@ -115,6 +122,13 @@ std::string statusNotAnswered(const HintFacts& f) {
     }
 }
 
+// A vendor USB open only takes the lock; every later call looks for the device.
+std::string noVendorDevice(const HintFacts& f) {
+    return "no device: no vendor USB printer is attached as " + f.port.name +
+           "; check its USB cable, that it is switched on, and that the vendor's driver shows it as a COM port in the "
+           "Device Manager (USBVEN: alone finds the first one registered)";
+}
+
 std::string writeFailed(const HintFacts& f) {
     if (f.port.kind == PortKind::Network)
         return "the connection to the printer at " + f.port.target +
@@ -139,10 +153,21 @@ std::string resetFailed(const HintFacts& f) {
     return "the port could not reset the printer on " + f.port.name + "; switch the printer off and on";
 }
 
-std::string protocolBroken(const HintFacts&) {
+// After the end the job may have printed; after the begin nothing of it was sent.
+std::string againAfter(const HintFacts& f) {
+    return f.call == "EndCheckedBlockEx" ? "check whether the job already printed before you print it again"
+                                         : "nothing of the job was sent, so print it again";
+}
+
+std::string protocolBroken(const HintFacts& f) {
     return "the printer answered the completion check with a value it must not give; another program may be "
-           "talking to it on the same line, or it is not a printer of this family; print again, and if it stays, "
-           "check the printer's model";
+           "talking to it on the same line, or it is not a printer of this family; " +
+           againAfter(f) + ", and if it stays, check the printer's model";
+}
+
+std::string completionNotAnswered(const HintFacts& f) {
+    return "the printer on " + f.port.name + " answered neither the completion check nor a status request within " +
+           ms(f) + "; check that it is switched on and its cable or network; " + againAfter(f);
 }
 
 std::string socketsMissing(const HintFacts&) {
@@ -193,6 +218,8 @@ const HintRow kHints[] = {
     {"OpenPortW", kNetwork, WSAEADDRNOTAVAIL, networkUnreachable},
     {"OpenPortW", kUsbQueue | kUsbVendor | kExternal, 0, notFoundWithoutError},
     {"OpenPortW", kAnyKind, kAnyError, openFailed},
+    {nullptr, kUsbVendor, ERROR_FILE_NOT_FOUND, noVendorDevice},
+    {nullptr, kUsbVendor, ERROR_PATH_NOT_FOUND, noVendorDevice},
     {"GetParsedStatusEx", kAnyKind, kAnyError, statusNotAnswered},
     {"GetOnlineStatus", kAnyKind, kAnyError, statusNotAnswered},
     {"WritePort", kAnyKind, kAnyError, writeFailed},
@@ -216,12 +243,18 @@ std::string hintFor(const HintFacts& facts) {
     // fails with 0, or with 183 where its lock existed already.
     if (facts.call == "OpenPortW") {
         const std::string problem = portNameProblem(facts.port);
+        const std::string suggestion = portNameSuggestion(facts.port);
+        if (!problem.empty() && !suggestion.empty())
+            return problem + "; did you mean " + suggestion + "?";
         if (!problem.empty())
             return problem + (facts.port.kind == PortKind::Network
                                   ? "; give the printer's IPv4 address, such as TCP:192.168.1.50 (its network "
                                     "configuration page shows it)"
                                   : "; check the port name");
     }
+    // A checked block that failed on a printer that answers nothing.
+    if (facts.silent && (facts.call == "BeginCheckedBlockEx" || facts.call == "EndCheckedBlockEx"))
+        return completionNotAnswered(facts);
     const unsigned kind = 1u << static_cast<unsigned>(facts.port.kind);
     for (const HintRow& row : kHints) {
         if (row.call != nullptr && facts.call != row.call)

@@ -17,6 +17,8 @@ struct HintFacts {
     uint32_t timeoutMs = 0;
     std::string call;
     DWORD lastError = 0;
+    std::string library; // external ports: the library registered for the prefix; empty when none
+    bool silent = false; // the printer answered no status request either
 };
 
 std::string hintFor(const HintFacts& facts);

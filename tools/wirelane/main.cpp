@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return kExitSuccess;
     }
+    if (options.version) {
+        // The library exports no version of its own; the command is built with it.
+        std::printf("wirelane %s\n", WIRELANE_VERSION);
+        return kExitSuccess;
+    }
     const Command* command = nullptr;
     for (const Command& candidate : kCommands)
         if (options.command == candidate.name)

@@ -30,7 +30,7 @@ struct NumberOption {
 };
 
 const NumberOption kNumberOptions[] = {
-    {"--timeout", &Options::timeoutMs, 0, 0xFFFFFFFFu}, {"--version", &Options::recordVersion, 0, 2},
+    {"--timeout", &Options::timeoutMs, 0, 0xFFFFFFFFu}, {"--record-version", &Options::recordVersion, 0, 2},
     {"--bytes", &Options::readBytes, 1, kMaxReadBytes}, {"--interval", &Options::intervalMs, 10, 3600000},
     {"--count", &Options::count, 0, 0xFFFFFFFFu},
 };
@@ -58,7 +58,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             argument.resize(equals);
             hasValue = true;
         }
-        if (argument == "-h" || argument == "--help" || argument == "--json" || argument == "--checked") {
+        if (argument == "-h" || argument == "--help" || argument == "--json" || argument == "--checked" ||
+            argument == "--version") {
             if (hasValue) {
                 error = argument + " takes no value";
                 return false;
@@ -67,6 +68,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.json = true;
             else if (argument == "--checked")
                 options.checked = true;
+            else if (argument == "--version")
+                options.version = true;
             else
                 options.help = true;
             continue;
@@ -105,7 +108,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
         options.*(number->field) = parsed;
     }
-    if (options.help)
+    if (options.help || options.version)
         return true;
     if (positional.empty()) {
         error = "no command given";
@@ -122,7 +125,8 @@ const char* usageText() {
            "Drives a receipt printer through the Wirelane library.\n"
            "\n"
            "Commands:\n"
-           "  status PORT           the printer's status, every field named (--version picks the record)\n"
+           "  status PORT           the printer's status, every field named (--record-version picks\n"
+           "                        the record)\n"
            "  online PORT           whether the printer is on line\n"
            "  print PORT [FILE|-]   send FILE, or standard input, to the printer as raw bytes\n"
            "  read PORT             one read of what the printer sends (up to --bytes)\n"
@@ -139,10 +143,11 @@ const char* usageText() {
            "  --json                machine-readable output: one JSON object per result, on standard output\n"
            "  --checked             print: bracket the job in a checked block and report whether the\n"
            "                        printer confirmed it\n"
-           "  --version N           status, watch: the status record, version 0, 1 or 2 (default 2)\n"
+           "  --record-version N    status, watch: the status record, version 0, 1 or 2 (default 2)\n"
            "  --bytes N             read: the most bytes to read, 1 to 4096 (default 256)\n"
            "  --interval MS         watch: time between polls (default 500)\n"
            "  --count N             watch: stop after N reports (default: run until interrupted)\n"
+           "  --version             the program's version\n"
            "  -h, --help            this text\n"
            "\n"
            "Ports: COM1, LPT1, USB001, USBPRN:queue, USBVEN:name, TCP:192.168.1.50, PREFIX:port.\n"
@@ -153,7 +158,8 @@ const char* usageText() {
            "  0  success; print --checked: the printer confirmed the job; status, online: on line\n"
            "  1  failure: a call failed or a file could not be read\n"
            "  2  bad usage\n"
-           "  3  the printer is off line, or did not confirm the job; probe: no answer\n"
+           "  3  the printer is off line, did not confirm the job, or answered nothing in the checked\n"
+           "     block; print: the job waits in a printer that is off line; probe: no answer\n"
            "  4  the port is in use by another program or thread (last error 183)\n"
            "  5  protocol error: the printer broke the completion protocol of the checked block\n";
 }

@@ -17,6 +17,7 @@ struct Options {
     uint32_t intervalMs = 500;
     uint32_t count = 0; // watch: reports before it stops; 0 = until interrupted
     bool help = false;
+    bool version = false; // --version: the program's own version
 };
 
 // Parses argv; on a usage error returns false with the reason in `error`.

@@ -3,10 +3,13 @@
 
 #include "port_kind.h"
 
+#include "text.h"
+
 #include "port/ascii_case.h"
 #include "port/port_names.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -99,6 +102,22 @@ PortFacts portFacts(const std::string& name) {
     return facts;
 }
 
+std::string registeredPortLibrary(const std::string& prefix) {
+    WideString name;
+    if (prefix.empty() || !argumentToWide(prefix, name))
+        return std::string();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\KeloVantrix\\Wirelane"), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::string();
+    WCHAR path[260] = {};
+    DWORD size = sizeof path - sizeof(WCHAR); // keeps a terminating zero
+    const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return std::string();
+    return toUtf8(path, std::char_traits<WCHAR>::length(path));
+}
+
 std::string portLockObjectName(const std::string& lockName) { return narrow(kPortLockNamePrefix) + lockName; }
 
 bool isNumericIpv4(const std::string& text) {
@@ -107,9 +126,45 @@ bool isNumericIpv4(const std::string& text) {
     return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
+namespace {
+
+// "USB" and digits: the name the library opens for that port number
+// ("USB%03d" of 1 to 65535); empty for any other form.
+std::string canonicalUsbName(const std::string& name) {
+    if (name.size() < 4 || name.size() > 13)
+        return std::string();
+    unsigned long number = 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return std::string();
+        number = number * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    if (number == 0 || number > 65535)
+        return std::string();
+    char text[16];
+    std::snprintf(text, sizeof text, "USB%03lu", number);
+    return text;
+}
+
+} // namespace
+
+std::string portNameSuggestion(const PortFacts& port) {
+    if (port.kind == PortKind::External && port.name.find(':') == std::string::npos && isNumericIpv4(port.name))
+        return "TCP:" + port.name;
+    if (port.kind == PortKind::UsbPrinterClass) {
+        const std::string canonical = canonicalUsbName(port.name);
+        if (!canonical.empty() && upperCased(port.name) != canonical)
+            return canonical;
+    }
+    return std::string();
+}
+
 std::string portNameProblem(const PortFacts& port) {
     if (port.name.empty())
         return "the port name is empty";
+    if (port.kind == PortKind::UsbPrinterClass && !portNameSuggestion(port).empty())
+        return "\"" + port.name + "\" is not how a USB port is named: USB and at least three digits, without more " +
+               "leading zeros";
     if (port.kind == PortKind::Network && !isNumericIpv4(port.target))
         return "network ports take a numeric IPv4 address, and \"" + port.target + "\" is not one";
     if (port.kind == PortKind::External && (port.prefix.empty() || port.target.empty()))

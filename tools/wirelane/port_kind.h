@@ -26,6 +26,16 @@ std::string portLockObjectName(const std::string& lockName);
 // belongs, no PREFIX:PORT form), as a sentence; empty when none.
 std::string portNameProblem(const PortFacts& port);
 
+// The port the user most likely meant by a name the library refuses by its
+// form alone ("TCP:127.0.0.2" for "127.0.0.2", "USB001" for "USB1"); empty
+// when none.
+std::string portNameSuggestion(const PortFacts& port);
+
+// The library path registered for an external port's prefix (the key the
+// library reads, HKLM\SOFTWARE\KeloVantrix\Wirelane), as UTF-8; empty when
+// none is registered.
+std::string registeredPortLibrary(const std::string& prefix);
+
 // True for an address the network transport takes: dotted-decimal IPv4.
 bool isNumericIpv4(const std::string& text);
 

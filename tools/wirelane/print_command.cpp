@@ -106,15 +106,51 @@ JsonObject printFields(const Session& session, size_t total, size_t sent, const 
 }
 
 int report(const Session& session, int exitCode, size_t total, size_t sent, const StatusView* status,
-           const char* outcome) {
+           const char* outcome, const std::string& needsAttention = std::string()) {
     if (session.json()) {
         JsonObject object = session.result(exitCode == kExitSuccess, exitCode);
         object.merge(printFields(session, total, sent, outcome));
         if (status != nullptr)
             object.addJson("status", statusJson(*status));
+        if (!needsAttention.empty())
+            object.addText("attention", needsAttention);
         session.emit(object);
     }
     return exitCode;
+}
+
+// A condition that needs attention on a printer that is on line, said and
+// handed back for the JSON result.
+std::string sayAttention(const Session& session, const StatusView& status) {
+    const std::string words = attention(status);
+    if (!words.empty())
+        session.say("NEEDS ATTENTION: the printer reports " + words + ".");
+    return words;
+}
+
+// A plain print: the bytes went; the status after them tells whether the job
+// waits in a printer that is off line.
+int reportSent(const Session& session, WirelanePort port, size_t total, size_t sent) {
+    if (total == 0)
+        return report(session, kExitSuccess, total, sent, nullptr, "sent");
+    StatusRecord record;
+    std::memset(&record, 0, sizeof record);
+    DWORD lastError = 0;
+    if (!callLibrary([&] { return GetParsedStatusEx(port, &record, 2); }, lastError)) {
+        session.note("the printer's status after the job could not be read, so whether it prints is not known: " +
+                     session.hint("GetParsedStatusEx", lastError) + " (GetParsedStatusEx: " + describeError(lastError) +
+                     ")");
+        return report(session, kExitSuccess, total, sent, nullptr, "sent");
+    }
+    const StatusView status = viewStatus(record, 2);
+    if (status.offline()) {
+        session.say("The printer is OFF LINE (set: " + setFlags(status) +
+                    "): the job waits in it and prints once it is back on line, so do not send it again; " +
+                    conditionWords(status).actions + ".");
+        return report(session, kExitOffline, total, sent, &status, "waiting");
+    }
+    const std::string words = sayAttention(session, status);
+    return report(session, kExitSuccess, total, sent, &status, "sent", words);
 }
 
 } // namespace
@@ -135,10 +171,15 @@ int runPrint(Session& session) {
     DWORD lastError = 0;
     if (checked) {
         std::memset(&record, 0, sizeof record);
-        if (!callLibrary([&] { return BeginCheckedBlockEx(port.get(), &record, 2); }, lastError))
+        if (!callLibrary([&] { return BeginCheckedBlockEx(port.get(), &record, 2); }, lastError)) {
+            if (printerSilent(port.get(), lastError))
+                return session.fail("the checked block could not begin: the printer did not answer",
+                                    "BeginCheckedBlockEx", lastError, kExitOffline,
+                                    printFields(session, data.size(), 0, "offline"), true);
             return session.fail("the checked block could not begin: the printer broke the completion protocol",
                                 "BeginCheckedBlockEx", lastError, kExitProtocolError,
                                 printFields(session, data.size(), 0, "protocol-error"));
+        }
         const StatusView begin = viewStatus(record, 2);
         if (begin.offline()) {
             session.say("The printer is off line (set: " + setFlags(begin) + "): nothing was sent; " +
@@ -155,26 +196,45 @@ int runPrint(Session& session) {
                             printFields(session, data.size(), written.sent, "failed"));
     if (written.stalled) {
         session.say("The printer took no data after " + std::to_string(written.sent) + " of " +
-                    std::to_string(data.size()) + " bytes: it is off line or holds the line.");
+                    std::to_string(data.size()) +
+                    " bytes: it is off line or holds the line; check whether part of the job printed before you "
+                    "print it again.");
         return report(session, kExitOffline, data.size(), written.sent, nullptr, "stalled");
     }
-    session.say("Sent " + std::to_string(data.size()) + " bytes to " + session.portName() + ".");
+    if (data.empty())
+        session.say("The input is empty: nothing was sent to " + session.portName() + ".");
+    else
+        session.say("Sent " + std::to_string(data.size()) + " bytes to " + session.portName() + ".");
     if (!checked)
-        return report(session, kExitSuccess, data.size(), written.sent, nullptr, outcomeName(kExitSuccess, false));
+        return reportSent(session, port.get(), data.size(), written.sent);
 
     if (data.size() > kProgressThreshold)
         session.note("waiting for the printer to confirm the job");
     std::memset(&record, 0, sizeof record);
-    if (!callLibrary([&] { return EndCheckedBlockEx(port.get(), &record, 2); }, lastError))
+    if (!callLibrary([&] { return EndCheckedBlockEx(port.get(), &record, 2); }, lastError)) {
+        if (printerSilent(port.get(), lastError))
+            return session.fail("the printer did not answer at the end of the job", "EndCheckedBlockEx", lastError,
+                                kExitOffline, printFields(session, data.size(), written.sent, "not-confirmed"), true);
         return session.fail("the printer broke the completion protocol at the end of the job", "EndCheckedBlockEx",
                             lastError, kExitProtocolError,
                             printFields(session, data.size(), written.sent, "protocol-error"));
+    }
     const StatusView end = viewStatus(record, 2);
     exitCode = end.offline() ? kExitOffline : kExitSuccess;
-    if (exitCode == kExitSuccess)
-        session.say("The printer confirmed the job.");
-    else
-        session.say("The printer did NOT confirm the job: it went off line or could not be reached (set: " +
-                    setFlags(end) + "); " + conditionWords(end).actions + ", then print again.");
+    if (exitCode == kExitSuccess) {
+        session.say(data.empty() ? "The printer confirmed the empty block; nothing was printed."
+                                 : "The printer confirmed the job.");
+        // The end's answer need not carry the error flags (a cutter jammed by
+        // the job's own cut): one status request after it tells.
+        StatusRecord after;
+        std::memset(&after, 0, sizeof after);
+        DWORD statusError = 0;
+        const bool asked = callLibrary([&] { return GetParsedStatusEx(port.get(), &after, 2); }, statusError) != 0;
+        const std::string words = sayAttention(session, asked ? viewStatus(after, 2) : end);
+        return report(session, exitCode, data.size(), written.sent, &end, outcomeName(exitCode, true), words);
+    }
+    session.say("The printer did NOT confirm the job: it went off line or could not be reached (set: " + setFlags(end) +
+                "); " + conditionWords(end).actions +
+                ", then check whether it already printed before you print it again.");
     return report(session, exitCode, data.size(), written.sent, &end, outcomeName(exitCode, true));
 }

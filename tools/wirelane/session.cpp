@@ -5,6 +5,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <cstring>
 
 void Session::say(const std::string& line) const {
     if (!options_.json)
@@ -39,19 +40,22 @@ std::string describeError(DWORD lastError) {
     return text + ": " + (system.empty() ? "(the system has no text for it)" : system);
 }
 
-std::string Session::hint(const char* call, DWORD lastError) const {
+std::string Session::hint(const char* call, DWORD lastError, bool silent) const {
     HintFacts facts;
     facts.port = portFacts(portName_);
     facts.settings = options_.settings;
     facts.timeoutMs = options_.timeoutMs;
     facts.call = call;
     facts.lastError = lastError;
+    facts.silent = silent;
+    if (facts.port.kind == PortKind::External && std::string(call) == "OpenPortW")
+        facts.library = registeredPortLibrary(facts.port.prefix);
     return hintFor(facts);
 }
 
-int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
-                  const JsonObject& fields) const {
-    const std::string advice = hint(call, lastError);
+int Session::fail(const std::string& what, const char* call, DWORD lastError, int exitCode, const JsonObject& fields,
+                  bool silent) const {
+    const std::string advice = hint(call, lastError, silent);
     if (options_.json) {
         JsonObject error;
         error.addText("message", what).addText("call", call).addNumber("lastError", lastError);
@@ -114,6 +118,15 @@ std::string setFlags(const StatusView& view) {
         names += value.name;
     }
     return names.empty() ? "none" : names;
+}
+
+bool printerSilent(WirelanePort port, DWORD lastError) {
+    if (lastError == 0)
+        return false;
+    StatusRecord record;
+    std::memset(&record, 0, sizeof record);
+    DWORD statusError = 0;
+    return callLibrary([&] { return GetParsedStatusEx(port, &record, 2); }, statusError) == 0;
 }
 
 OpenedPort::~OpenedPort() {

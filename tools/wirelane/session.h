@@ -32,13 +32,14 @@ class Session {
     // Reports a failed library or system call in one line: the hint (what is
     // wrong and what to try), then `what` with the call and the last error it
     // left; returns `exitCode`. `fields` are added to the JSON result.
+    // `silent`: the printer answered no status request after the call either.
     int fail(const std::string& what, const char* call, DWORD lastError, int exitCode,
-             const JsonObject& fields = JsonObject()) const;
+             const JsonObject& fields = JsonObject(), bool silent = false) const;
     // Reports a failure that no call reported (a file, the command line), with
     // what to try where there is something.
     int failPlain(const std::string& what, int exitCode, const std::string& hint = std::string()) const;
     // The hint for a failed call on this session's port, settings and time-out.
-    std::string hint(const char* call, DWORD lastError) const;
+    std::string hint(const char* call, DWORD lastError, bool silent = false) const;
 
   private:
     Options options_;
@@ -74,6 +75,12 @@ class OpenedPort {
   private:
     WirelanePort port_ = nullptr;
 };
+
+// After a checked-block call that returned 0: true when the printer answers
+// nothing (the call left a system error and a status request then fails too),
+// false when it answered the check wrongly. A wrong answer sets no error of
+// its own, but a read that timed out before it may have left one.
+bool printerSilent(WirelanePort port, DWORD lastError);
 
 // Runs a library call with the last error cleared first, so a failure shows
 // what that call left and not an older value.

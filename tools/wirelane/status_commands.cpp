@@ -27,6 +27,8 @@ void printStatusTable(const Session& session, const StatusView& view) {
     if (view.offline()) {
         const ConditionWords words = conditionWords(view);
         session.say("OFF LINE: " + words.stops + "; " + words.actions + ".");
+    } else if (!attention(view).empty()) {
+        session.say("NEEDS ATTENTION: the printer reports " + attention(view) + ".");
     }
 }
 
@@ -49,6 +51,8 @@ int runStatus(Session& session) {
     if (session.json()) {
         JsonObject object = session.result(true, exitCode);
         object.addNumber("version", version).addBool("online", !view.offline()).addJson("status", statusJson(view));
+        if (!attention(view).empty())
+            object.addText("attention", attention(view));
         session.emit(object);
     } else {
         printStatusTable(session, view);

@@ -43,3 +43,17 @@ ConditionWords conditionWords(const StatusView& status) {
     }
     return words;
 }
+
+std::string attention(const StatusView& status) {
+    if (status.offline())
+        return std::string();
+    const ConditionWords words = conditionWords(status);
+    if (words.stops.empty())
+        return std::string();
+    // The actions of the stopping conditions only: warnings have their own.
+    std::string actions;
+    for (const Condition& c : kConditions)
+        if (c.stops && status.valueOf(c.field) == 1 && actions.find(c.action) == std::string::npos)
+            add(actions, c.action);
+    return words.stops + "; " + actions;
+}

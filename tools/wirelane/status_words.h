@@ -15,3 +15,9 @@ struct ConditionWords {
 // For an off-line status with no cause among the flags, `stops` is "no cause
 // reported" and `actions` says how to bring the printer back on line.
 ConditionWords conditionWords(const StatusView& status);
+
+// For an on-line status that still reports a condition that stops printing
+// (an auto-cutter error, say): "auto-cutter error; open the cover, ...".
+// Empty otherwise. Such a printer takes and confirms jobs, so the commands
+// report it on line and name the condition as needing attention.
+std::string attention(const StatusView& status);
