@@ -43,7 +43,7 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter
     return static_cast<jlong>(reinterpret_cast<intptr_t>(new AttachedPrinter(toU16(env, deviceName))));
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter_detach(JNIEnv*, jclass, jlong id) {
+extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter_detachPrinter(JNIEnv*, jclass, jlong id) {
     delete &printer(id);
 }
 
@@ -135,7 +135,7 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_sim_GatedLine_att
     return static_cast<jlong>(reinterpret_cast<intptr_t>(made));
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_GatedLine_detach(JNIEnv*, jclass, jlong id) {
+extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_GatedLine_detachLine(JNIEnv*, jclass, jlong id) {
     gate(id).peer->open();
     winsim::testing::removeSerialDevice(gate(id).deviceName);
     delete &gate(id);

@@ -77,11 +77,13 @@ class ReadWriteTest {
         assertEquals(99, count[1], "only element 0 of count is written");
     }
 
+    // A COM device of this process that holds the first write it gets.
+    static final String GATED_DEVICE = "COM" + ProcessHandle.current().pid() + "GATE";
+
     @Test
     void aTransferLeavesTheRestOfBothArraysToOtherThreads() throws Exception {
-        String device = "COM" + ProcessHandle.current().pid() + "GATE";
-        try (GatedLine line = new GatedLine(device)) {
-            long serial = Wirelane.nativeOpenPort(device, "9600,n,8,1,n", 2000);
+        try (GatedLine line = new GatedLine(GATED_DEVICE)) {
+            long serial = Wirelane.nativeOpenPort(GATED_DEVICE, "9600,n,8,1,n", 2000);
             assertNotEquals(0, serial);
             byte[] buffer = new byte[64];
             Arrays.fill(buffer, (byte) 'A');

@@ -5,43 +5,34 @@ package com.kelovantrix.tether.sim;
  * call that made it, until {@link #open} lets it go: what another thread does in between happens
  * while that call is under way.
  */
-public final class GatedLine implements AutoCloseable {
-    static {
-        SimLibrary.load();
-    }
-
-    private long id;
-
+public final class GatedLine extends AttachedDevice {
     public GatedLine(String deviceName) {
-        this.id = attach(deviceName);
+        super(attach(deviceName));
     }
 
     /** True once a write is held, false when none came within limitMs. */
     public boolean awaitHeld(int limitMs) {
-        return awaitHeld(id, limitMs);
+        return awaitHeld(id(), limitMs);
     }
 
     /** Lets the held write, and every later one, through. */
     public void open() {
-        open(id);
+        open(id());
     }
 
     /** Every byte the host wrote so far. */
     public byte[] received() {
-        return received(id);
+        return received(id());
     }
 
     @Override
-    public void close() {
-        if (id != 0) {
-            detach(id);
-            id = 0;
-        }
+    void detach(long id) {
+        detachLine(id);
     }
 
     private static native long attach(String deviceName);
 
-    private static native void detach(long id);
+    private static native void detachLine(long id);
 
     private static native boolean awaitHeld(long id, int limitMs);
 
