@@ -153,12 +153,16 @@ TEST_F(WineExternalPorts, BadNamesAndBadLibrariesFailWithLastErrorZero) {
 
 TEST_F(WineExternalPorts, ALibraryRegisteredWithoutItsFullPathIsNotLoaded) {
     // The current folder is this program's, so every name below would load.
+    WCHAR previous[MAX_PATH] = {};
+    const DWORD previousLength = GetCurrentDirectoryW(MAX_PATH, previous);
     const std::wstring folder = ownFolder();
-    SetCurrentDirectoryW(folder.c_str());
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
     for (const Unresolved& name : kNotFull) {
         expectRefused((std::wstring(name.prefix) + TEXT(":COM5")).c_str());
         EXPECT_EQ(GetModuleHandleW((folder + TEXT("plugin_good.dll")).c_str()), nullptr) << narrowText(name.path);
     }
+    if (previousLength > 0 && previousLength < MAX_PATH)
+        SetCurrentDirectoryW(previous);
 }
 
 TEST_F(WineExternalPorts, ALibraryWithOnlyOpenPortGetsNarrowText) {
