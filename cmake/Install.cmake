@@ -4,13 +4,16 @@
 #             libwinsim.so, the Win32 subset it runs on (Linux)
 #   WirelaneTrace.dll (bin/, Windows) or libwirelane_trace.so (lib/, Linux):
 #             the trace plug-in, an external port library (docs/external-ports.md)
-#   include/  wirelane.h; on Linux also include/winsim/ (<windows.h> and its siblings)
+#   include/  wirelane.h, and wirelane_port_library.h for port libraries (both over
+#             wirelane_types.h); on Linux also include/winsim/ (<windows.h> and its siblings)
 #   lib/cmake/Wirelane/  the package: find_package(Wirelane) gives Wirelane::wirelane
 include(CMakePackageConfigHelpers)
 
 set(WIRELANE_PACKAGE_DESTINATION lib/cmake/Wirelane)
 
-install(FILES ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane.h ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane_types.h
+              ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane_port_library.h
+        DESTINATION include)
 install(TARGETS wirelane_cli RUNTIME DESTINATION bin)
 if(WIN32)
   install(TARGETS wirelane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)

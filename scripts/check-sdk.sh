@@ -52,9 +52,11 @@ echo "=== install $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ "$kind" = native ]; then
   expected="bin/wirelane lib/libwirelane.so lib/libwinsim.so lib/libwirelane_trace.so include/wirelane.h include/winsim/windows.h"
+  expected+=" include/wirelane_types.h include/wirelane_port_library.h"
   expected+=" lib/libtetherj.so share/java/tetherj.jar"
 else
   expected="bin/Wirelane.dll bin/wirelane.exe bin/WirelaneTrace.dll lib/Wirelane.dll.a lib/Wirelane.def include/wirelane.h"
+  expected+=" include/wirelane_types.h include/wirelane_port_library.h"
   expected+=" bin/TetherJ.dll share/java/tetherj.jar"
 fi
 for f in $expected lib/cmake/Wirelane/WirelaneConfig.cmake lib/cmake/Wirelane/WirelaneConfigVersion.cmake; do

@@ -1,11 +1,12 @@
 // An external port library for the tests, built in several variants (see
 // CMakeLists.txt): which open it exports, whether it lacks
-// EndCheckedBlockEx, whether its open or its close fails. Its port is a
-// loopback: what is written comes back on read, after a line that tells how
-// the port was opened. The status calls insist on a zero-filled 180-byte
+// EndCheckedBlockEx, whether its open or its close fails, how it fills a
+// status record. Its port is a loopback: what is written comes back on read,
+// after a line that tells how the port was opened; PluginOpenPorts counts the
+// ports not yet closed. The status calls insist on a zero-filled 180-byte
 // record and fill all of it, so a caller that hands over less, or copies back
 // less, is caught.
-#include <wirelane.h>
+#include <wirelane_port_library.h>
 
 // What a variant leaves out is 0.
 #ifndef PLUGIN_OPEN_W
@@ -26,23 +27,33 @@
 #ifndef PLUGIN_CLOSE_FAILS
 #define PLUGIN_CLOSE_FAILS 0
 #endif
+// The port name is a flag's index in the record: that flag alone is set, and
+// the record claims more raw bytes than it holds. Otherwise word i of the
+// record is a base plus i.
+#ifndef PLUGIN_ONE_FLAG
+#define PLUGIN_ONE_FLAG 0
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#if defined(_WIN32)
-#define PLUGIN_EXPORT extern "C" __declspec(dllexport)
-#else
-#define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#define PLUGIN_EXPORT extern "C" WIRELANE_PORT_LIBRARY_EXPORT
 
 namespace {
 
 struct LoopbackPort {
+    LoopbackPort() { ++openPorts; }
+    ~LoopbackPort() { --openPorts; }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
     std::string pending; // what ReadPort hands out next
+    long flag = -1;      // PLUGIN_ONE_FLAG: the flag its records set
+    static int openPorts;
 };
+
+int LoopbackPort::openPorts = 0;
 
 constexpr std::size_t kRecordBytes = 180;
 
@@ -87,22 +98,43 @@ WirelanePort openLoopback(const char* how, const std::string& name, const std::s
     return nullptr;
 #else
     auto* port = new LoopbackPort;
+    port->flag = std::strtol(name.c_str(), nullptr, 10);
     port->pending =
         std::string(how) + " name=" + name + " settings=" + settings + " timeout=" + std::to_string(timeout) + "\n";
     return port;
 #endif
 }
 
-// Fills the caller's record word by word from `base`, if it came zero-filled.
-int32_t fillRecord(void* record, uint32_t base) {
+constexpr std::size_t kFlagWords = 27;
+constexpr std::size_t kRawLengthOffset = 112;
+constexpr std::size_t kRawOffset = 116;
+constexpr uint32_t kClaimedRawLength = 200;
+
+// Fills the caller's record, if it came zero-filled: word by word from
+// `base`, or (PLUGIN_ONE_FLAG) the port's flag, a rawLength of 200 and the
+// 64 raw bytes 1 to 64.
+int32_t fillRecord(WirelanePort port, void* record, uint32_t base) {
     auto* bytes = static_cast<unsigned char*>(record);
     for (std::size_t i = 0; i < kRecordBytes; ++i)
         if (bytes[i] != 0)
             return 0;
+#if PLUGIN_ONE_FLAG
+    (void)base;
+    const long flag = static_cast<LoopbackPort*>(port)->flag;
+    if (flag >= 0 && static_cast<std::size_t>(flag) < kFlagWords) {
+        const uint32_t on = 1;
+        std::memcpy(bytes + 4 * flag, &on, 4);
+    }
+    std::memcpy(bytes + kRawLengthOffset, &kClaimedRawLength, 4);
+    for (std::size_t i = kRawOffset; i < kRecordBytes; ++i)
+        bytes[i] = static_cast<unsigned char>(i - kRawOffset + 1);
+#else
+    (void)port;
     for (uint32_t i = 0; i < kRecordBytes / 4; ++i) {
         const uint32_t word = base + i;
         std::memcpy(bytes + 4 * i, &word, 4);
     }
+#endif
     return 1;
 }
 
@@ -149,8 +181,8 @@ PLUGIN_EXPORT int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* byt
     return 1;
 }
 
-PLUGIN_EXPORT int32_t WIRELANE_CALL GetParsedStatus(WirelanePort, ParsedStatusV0* status) {
-    return fillRecord(status, 0x100);
+PLUGIN_EXPORT int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV2* status) {
+    return fillRecord(port, status, 0x100);
 }
 
 // The Ex functions must be there but are never to be called: each answers
@@ -162,19 +194,23 @@ PLUGIN_EXPORT int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort, uint32_t* onli
     return 1;
 }
 
-PLUGIN_EXPORT int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort, ParsedStatusV0* status) {
-    return fillRecord(status, 0x200);
+PLUGIN_EXPORT int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV2* status) {
+    return fillRecord(port, status, 0x200);
 }
 
 PLUGIN_EXPORT int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort, void*, uint32_t) { return 0; }
 
-PLUGIN_EXPORT int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort, ParsedStatusV0* status) {
-    return fillRecord(status, 0x300);
+PLUGIN_EXPORT int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV2* status) {
+    return fillRecord(port, status, 0x300);
 }
 
 #if PLUGIN_END_EX
 PLUGIN_EXPORT int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort, void*, uint32_t) { return 0; }
 #endif
+
+// Not a port library's function: the ports opened and not yet closed, for a
+// test that holds the library loaded itself.
+PLUGIN_EXPORT int32_t WIRELANE_CALL PluginOpenPorts() { return LoopbackPort::openPorts; }
 
 // A result other than 0 and 1, which must come back as it is.
 PLUGIN_EXPORT int32_t WIRELANE_CALL ResetDevice(WirelanePort) { return 7; }

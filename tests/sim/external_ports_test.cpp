@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,19 @@ TEST_F(ExternalPorts, RegistryDataThatIsNoLibraryPathFailsTheOpen) {
     // Without the key at all.
     winsim::testing::resetMachine();
     expectRefused(u"BT:COM5");
+}
+
+TEST_F(ExternalPorts, ALibraryRegisteredWithoutItsFullPathIsNotLoaded) {
+    // Each of these finds the good plug-in from the current folder or along
+    // the search path; only a full path may name what is loaded.
+    const std::filesystem::path full(PLUGIN_GOOD);
+    const std::string relative = std::filesystem::relative(full).string();
+    ASSERT_NE(relative.front(), '/');
+    const std::string names[] = {relative, "./" + relative, full.filename().string()};
+    for (const std::string& path : names) {
+        registerLibrary(u"RELATIVE", path.c_str());
+        expectRefused(u"RELATIVE:COM5");
+    }
 }
 
 } // namespace

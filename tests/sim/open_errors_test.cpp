@@ -231,7 +231,7 @@ const std::vector<OpenErrorCase>& openErrorCases() {
          u"9101",
          200,
          Given::LockExists,
-         ERROR_ALREADY_EXISTS},
+         0},
         {"parallel (LPT..., PARALLEL:KELO_NONSPOOLED_...): no such port",
          {u"LPT47", u"PARALLEL:KELO_NONSPOOLED_LPT47"},
          u"",

@@ -41,6 +41,20 @@ struct Plugin {
     const WCHAR* file;
 };
 
+// A registration whose text is used as it stands.
+struct Unresolved {
+    const WCHAR* prefix;
+    const WCHAR* path;
+};
+
+// Names that are no full path: each would find plugin_good.dll beside this
+// program, or from the current folder, through the search path.
+const Unresolved kNotFull[] = {
+    {TEXT("BARE"), TEXT("plugin_good.dll")},
+    {TEXT("DOTTED"), TEXT(".\\plugin_good.dll")},
+    {TEXT("ROOTLESS"), TEXT("C:plugin_good.dll")},
+};
+
 const Plugin kPlugins[] = {
     {TEXT("BT"), TEXT("plugin_good.dll")},
     {TEXT("NARROW"), TEXT("plugin_narrow.dll")},
@@ -63,6 +77,12 @@ class WineExternalPorts : public testing::Test {
                                      static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))),
                       ERROR_SUCCESS);
         }
+        for (const Unresolved& name : kNotFull) {
+            const std::wstring path = name.path;
+            ASSERT_EQ(RegSetValueExW(key, name.prefix, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                     static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR))),
+                      ERROR_SUCCESS);
+        }
         RegCloseKey(key);
     }
     static void TearDownTestSuite() {
@@ -71,6 +91,8 @@ class WineExternalPorts : public testing::Test {
             return;
         for (const Plugin& plugin : kPlugins)
             RegDeleteValueW(key, plugin.prefix);
+        for (const Unresolved& name : kNotFull)
+            RegDeleteValueW(key, name.prefix);
         RegCloseKey(key);
     }
     void SetUp() override { ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError(); }
@@ -127,6 +149,20 @@ TEST_F(WineExternalPorts, BadNamesAndBadLibrariesFailWithLastErrorZero) {
                               TEXT("OPENFAILS:COM5"), TEXT("NARROW:\u0416")})
         expectRefused(name);
     expectRefused(TEXT("NARROW:COM5"), TEXT("\u20ac"));
+}
+
+TEST_F(WineExternalPorts, ALibraryRegisteredWithoutItsFullPathIsNotLoaded) {
+    // The current folder is this program's, so every name below would load.
+    WCHAR previous[MAX_PATH] = {};
+    const DWORD previousLength = GetCurrentDirectoryW(MAX_PATH, previous);
+    const std::wstring folder = ownFolder();
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    for (const Unresolved& name : kNotFull) {
+        expectRefused((std::wstring(name.prefix) + TEXT(":COM5")).c_str());
+        EXPECT_EQ(GetModuleHandleW((folder + TEXT("plugin_good.dll")).c_str()), nullptr) << narrowText(name.path);
+    }
+    if (previousLength > 0 && previousLength < MAX_PATH)
+        SetCurrentDirectoryW(previous);
 }
 
 TEST_F(WineExternalPorts, ALibraryWithOnlyOpenPortGetsNarrowText) {

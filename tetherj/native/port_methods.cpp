@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include "hints.h"
+
+#include <string>
+
 namespace {
 
 // Port names and settings are copied into buffers of this many characters
@@ -22,12 +26,9 @@ void copyText(const JavaStringChars& text, jsize length, TextBuffer& buffer) {
 // What Java sees of an open whose lock another process holds.
 constexpr jlong kPortBusy = -1;
 
-} // namespace
-
-extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenPort(JNIEnv* env, jclass,
-                                                                                       jstring portName,
-                                                                                       jstring portSettings,
-                                                                                       jint timeoutMs) {
+// Opens the port; the open's last error goes to *lastError (untouched when
+// the library is not called).
+jlong openPort(JNIEnv* env, jstring portName, jstring portSettings, jint timeoutMs, DWORD* lastError) {
     const JavaStringChars name(env, portName);
     if (!name.valid())
         return 0;
@@ -43,10 +44,60 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOp
     copyText(name, nameLength, nameText);
     copyText(settings, settingsLength, settingsText);
 
+    // Busy is what this open reported, never a value an earlier call left.
+    SetLastError(ERROR_SUCCESS);
     WirelanePort port = OpenPortW(nameText, settingsText, static_cast<uint32_t>(timeoutMs));
+    *lastError = GetLastError();
     if (port == nullptr)
-        return GetLastError() == ERROR_ALREADY_EXISTS ? kPortBusy : 0;
+        return *lastError == ERROR_ALREADY_EXISTS ? kPortBusy : 0;
     return toJavaHandle(port);
+}
+
+// A Java string as the hint's text (modified UTF-8; port names are ASCII).
+std::string utf8(JNIEnv* env, jstring text) {
+    if (text == nullptr)
+        return std::string();
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (chars == nullptr)
+        return std::string();
+    std::string copy(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    return copy;
+}
+
+} // namespace
+
+extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenPort(JNIEnv* env, jclass,
+                                                                                       jstring portName,
+                                                                                       jstring portSettings,
+                                                                                       jint timeoutMs) {
+    DWORD lastError = 0;
+    return openPort(env, portName, portSettings, timeoutMs, &lastError);
+}
+
+extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenPortWithError(
+    JNIEnv* env, jclass, jstring portName, jstring portSettings, jint timeoutMs, jintArray lastError) {
+    DWORD error = 0;
+    const jlong port = openPort(env, portName, portSettings, timeoutMs, &error);
+    if (lastError != nullptr && env->GetArrayLength(lastError) >= 1) {
+        const jint value = static_cast<jint>(error);
+        env->SetIntArrayRegion(lastError, 0, 1, &value);
+    }
+    return port;
+}
+
+extern "C" JNIEXPORT jstring JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenHint(JNIEnv* env, jclass,
+                                                                                        jstring portName,
+                                                                                        jstring portSettings,
+                                                                                        jint timeoutMs,
+                                                                                        jint lastError) {
+    HintFacts facts;
+    facts.port = portFacts(utf8(env, portName));
+    facts.settings = utf8(env, portSettings);
+    facts.timeoutMs = static_cast<uint32_t>(timeoutMs);
+    facts.call = "OpenPortW";
+    facts.lastError = static_cast<DWORD>(lastError);
+    return env->NewStringUTF(hintFor(facts).c_str());
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_kelovantrix_tether_Wirelane_nativeClosePort(JNIEnv*, jclass, jlong handle) {

@@ -1,7 +1,8 @@
 // The fourteen functions of a port library. Each forwards to the inner port
 // through Wirelane's own exports and traces the call, its result and every
-// byte written or read. The status calls fill Wirelane's 180-byte record
-// (what Wirelane hands its libraries); the Ex functions take any version.
+// byte written or read, as <wirelane_port_library.h> declares them: the plain
+// status calls fill the 180-byte version 2 record Wirelane hands its
+// libraries; the Ex functions take any version.
 #include "trace_format.h"
 #include "trace_port.h"
 
@@ -9,11 +10,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(_WIN32)
-#define TRACE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define TRACE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#define TRACE_EXPORT extern "C" WIRELANE_PORT_LIBRARY_EXPORT
 
 namespace {
 
@@ -102,7 +99,7 @@ TRACE_EXPORT int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* byte
     return value;
 }
 
-TRACE_EXPORT int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV0* status) {
+TRACE_EXPORT int32_t WIRELANE_CALL GetParsedStatus(WirelanePort port, ParsedStatusV2* status) {
     return statusCall(traced(port), "GetParsedStatus", traced(port)->wirelane.getParsedStatusEx, status, 2);
 }
 
@@ -120,7 +117,7 @@ TRACE_EXPORT int32_t WIRELANE_CALL GetOnlineStatus(WirelanePort port, uint32_t* 
     return value;
 }
 
-TRACE_EXPORT int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
+TRACE_EXPORT int32_t WIRELANE_CALL BeginCheckedBlock(WirelanePort port, ParsedStatusV2* status) {
     return statusCall(traced(port), "BeginCheckedBlock", traced(port)->wirelane.beginCheckedBlockEx, status, 2);
 }
 
@@ -128,7 +125,7 @@ TRACE_EXPORT int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort port, void* 
     return statusCall(traced(port), "BeginCheckedBlockEx", traced(port)->wirelane.beginCheckedBlockEx, status, version);
 }
 
-TRACE_EXPORT int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV0* status) {
+TRACE_EXPORT int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort port, ParsedStatusV2* status) {
     return statusCall(traced(port), "EndCheckedBlock", traced(port)->wirelane.endCheckedBlockEx, status, 2);
 }
 

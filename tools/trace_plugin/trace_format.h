@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include <wirelane.h>
+#include <wirelane_types.h>
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,12 @@
 // Wirelane's own exports, through which the plug-in opens and drives the
 // inner port. They are looked up at run time: the plug-in exports functions
-// of the same names itself.
+// of the same names itself. The functions used here have the same signature
+// in both headers, so the port library's declarations stand for them.
 #pragma once
 
 #include <windows.h>
 
-#include <wirelane.h>
+#include <wirelane_port_library.h>
 
 struct WirelaneExports {
     HMODULE module = nullptr; // a reference of our own, given back at close

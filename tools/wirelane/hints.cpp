@@ -240,7 +240,7 @@ bool errorFits(DWORD wanted, DWORD lastError) { return wanted == kAnyError || wa
 
 std::string hintFor(const HintFacts& facts) {
     // What the name shows by itself comes before any last error: a host name
-    // fails with 0, or with 183 where its lock existed already.
+    // fails with 0.
     if (facts.call == "OpenPortW") {
         const std::string problem = portNameProblem(facts.port);
         const std::string suggestion = portNameSuggestion(facts.port);

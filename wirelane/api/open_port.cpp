@@ -21,6 +21,11 @@ bool isUsbPortName(LPCWSTR port) {
     return usbPorts != nullptr && hasPrefixIgnoringCase(port, usbPorts->prefix);
 }
 
+// A lock taken on a mutex that existed already leaves ERROR_ALREADY_EXISTS
+// behind; a transport that then fails without an error of its own must not
+// make the port look held elsewhere.
+void forgetLockOutcome() { SetLastError(ERROR_SUCCESS); }
+
 // The open for a print queue: the queue's port (which must be a USB port) is
 // what gets locked and what the rule's transport opens.
 PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR settings, PortHandle* handle,
@@ -35,8 +40,10 @@ PortHandle* openQueuePort(const Transport& transport, LPCWSTR queueName, LPCWSTR
     if (info != nullptr && GetPrinterW(queue, 5, info, needed, &needed)) {
         LPCWSTR port = reinterpret_cast<PRINTER_INFO_5W*>(info)->pPortName;
         if (port != nullptr && isUsbPortName(port) &&
-            acquirePortLock(port, &handle->portLock, timeoutMs, lockFailureCode))
+            acquirePortLock(port, &handle->portLock, timeoutMs, lockFailureCode)) {
+            forgetLockOutcome();
             opened = transport.open(port, settings, handle, timeoutMs, lockFailureCode);
+        }
     }
     std::free(info);
     ClosePrinter(queue);
@@ -53,6 +60,7 @@ PortHandle* openTransport(const PortNameMatch& match, const Transport& transport
         LPCWSTR lockNamePart = match.rule->lock == LockRule::WholeName ? portName : match.afterPrefix;
         if (!acquirePortLock(lockNamePart, &handle->portLock, timeoutMs, lockFailureCode))
             return nullptr;
+        forgetLockOutcome();
         break;
     }
     case LockRule::None:

@@ -7,13 +7,15 @@
 
 #include <wirelane.h>
 
-// The library's exports, with the signatures of Wirelane's own.
+// The library's exports, as <wirelane_port_library.h> declares them: the
+// signatures of Wirelane's own, except that the plain status calls take the
+// whole version 2 record.
 using ExternalOpenW = void*(WIRELANE_CALL*)(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs);
 using ExternalOpenA = void*(WIRELANE_CALL*)(const char* portName, const char* settings, uint32_t timeoutMs);
 using ExternalClose = int32_t(WIRELANE_CALL*)(void* port);
 using ExternalRead = int32_t(WIRELANE_CALL*)(void* port, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead);
 using ExternalWrite = int32_t(WIRELANE_CALL*)(void* port, const void* bytes, uint32_t count, uint32_t* bytesWritten);
-using ExternalStatus = int32_t(WIRELANE_CALL*)(void* port, ParsedStatusV0* status);
+using ExternalStatus = int32_t(WIRELANE_CALL*)(void* port, ParsedStatusV2* status);
 using ExternalStatusEx = int32_t(WIRELANE_CALL*)(void* port, void* status, uint32_t version);
 using ExternalOnline = int32_t(WIRELANE_CALL*)(void* port, uint32_t* online);
 using ExternalReset = int32_t(WIRELANE_CALL*)(void* port);

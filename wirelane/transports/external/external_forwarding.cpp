@@ -18,7 +18,7 @@ int externalWrite(PortHandle* handle, const void* bytes, uint32_t count, uint32_
 
 int externalGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     const ExternalLibraryContext* context = externalContextOf(handle);
-    return context->getParsedStatus(context->libraryHandle, reinterpret_cast<ParsedStatusV0*>(status));
+    return context->getParsedStatus(context->libraryHandle, status);
 }
 
 int externalGetOnlineStatus(PortHandle* handle, uint32_t* online) {
@@ -28,12 +28,12 @@ int externalGetOnlineStatus(PortHandle* handle, uint32_t* online) {
 
 int externalBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     const ExternalLibraryContext* context = externalContextOf(handle);
-    return context->beginCheckedBlock(context->libraryHandle, reinterpret_cast<ParsedStatusV0*>(status));
+    return context->beginCheckedBlock(context->libraryHandle, status);
 }
 
 int externalEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     const ExternalLibraryContext* context = externalContextOf(handle);
-    return context->endCheckedBlock(context->libraryHandle, reinterpret_cast<ParsedStatusV0*>(status));
+    return context->endCheckedBlock(context->libraryHandle, status);
 }
 
 int externalResetDevice(PortHandle* handle) {

@@ -8,6 +8,7 @@
 #include "library_handles.h"
 
 #include "../../foundation/CLocaleConversion.h"
+#include "../../foundation/ObjectHeap.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,27 @@ bool registeredLibrary(LPCWSTR prefix, WCHAR* path) {
     for (DWORD i = 0; i < kLibraryPathBytes / sizeof(WCHAR); ++i)
         if (path[i] == 0)
             return i > 0;
+    return false;
+}
+
+bool isPathSeparator(WCHAR c) { return c == TEXT('\\') || c == TEXT('/'); }
+
+// Only a full path names one file: a bare or relative name would be looked
+// for along the DLL search path (or from the current folder), where anyone
+// who can write to one of its folders chooses what is loaded. Full means a
+// drive and its root (C:\Program Files\...), a UNC path (\\server\share\...),
+// or on the Linux build a path from the root (/opt/...).
+bool isFullPath(const WCHAR* path) {
+    const WCHAR first = path[0];
+    const bool driveLetter = (first >= TEXT('A') && first <= TEXT('Z')) || (first >= TEXT('a') && first <= TEXT('z'));
+    if (driveLetter && path[1] == TEXT(':') && isPathSeparator(path[2]))
+        return true;
+    if (isPathSeparator(first) && isPathSeparator(path[1]))
+        return true;
+#if !defined(_WIN32)
+    if (first == TEXT('/'))
+        return true;
+#endif
     return false;
 }
 
@@ -113,7 +135,7 @@ PortHandle* externalOpen(LPCWSTR settings, LPCWSTR portName, PortHandle* handle,
     LPCWSTR port = colon + 1;
 
     WCHAR path[kLibraryPathBytes / sizeof(WCHAR)] = {};
-    if (!registeredLibrary(prefix, path))
+    if (!registeredLibrary(prefix, path) || !isFullPath(path))
         return nullptr;
     // Its own dependencies are looked for beside it first.
     UniqueLibrary library(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
@@ -125,7 +147,9 @@ PortHandle* externalOpen(LPCWSTR settings, LPCWSTR portName, PortHandle* handle,
     entries.libraryHandle = openLibraryPort(entries, port, settings, timeoutMs);
     if (entries.libraryHandle == nullptr)
         return nullptr;
-    auto* context = static_cast<ExternalLibraryContext*>(std::calloc(1, sizeof(ExternalLibraryContext)));
+    // From the object heap, whose allocator tests can make fail.
+    auto* context = static_cast<ExternalLibraryContext*>(
+        com::KeloVantrix::allocateObjectMemory(sizeof(ExternalLibraryContext)));
     if (context == nullptr) {
         entries.closePort(entries.libraryHandle);
         return nullptr;
@@ -142,7 +166,7 @@ int externalClose(PortHandle* handle) {
     // the same, and the library goes.
     context->closePort(context->libraryHandle);
     FreeLibrary(context->library);
-    std::free(context);
+    com::KeloVantrix::freeObjectMemory(context);
     handle->transportContext = nullptr;
     return 1;
 }

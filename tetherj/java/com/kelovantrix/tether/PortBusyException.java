@@ -5,6 +5,11 @@ public class PortBusyException extends WirelaneException {
     private static final long serialVersionUID = 1L;
 
     public PortBusyException(String portName) {
-        super(portName + " is in use by another program");
+        this(portName, "");
+    }
+
+    /** With the hint for the open, which waited for the port in vain. */
+    public PortBusyException(String portName, String hint) {
+        super(portName + " is in use by another program", Wirelane.ERROR_ALREADY_EXISTS, hint);
     }
 }

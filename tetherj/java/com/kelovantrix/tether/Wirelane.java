@@ -33,6 +33,9 @@ public final class Wirelane {
     /** {@link #nativeOpenPort}'s result when another process holds the port. */
     public static final long PORT_BUSY = -1;
 
+    /** The last error of an open whose port another program holds. */
+    public static final int ERROR_ALREADY_EXISTS = 183;
+
     static {
         String path = System.getProperty(LIBRARY_PROPERTY);
         if (path != null) {
@@ -52,7 +55,7 @@ public final class Wirelane {
      * @param settings the transport's settings string, may be empty
      * @param timeoutMs how long to wait for the port, and the time-out of every later call
      * @throws PortBusyException another program holds the port
-     * @throws WirelaneException the port could not be opened
+     * @throws WirelaneException the port could not be opened; it carries the last error and a hint
      * @throws IllegalArgumentException a name or settings string longer than {@value
      *     #LONGEST_NAME} characters, or a negative time-out
      */
@@ -65,12 +68,14 @@ public final class Wirelane {
         if (timeoutMs < 0) {
             throw new IllegalArgumentException("negative time-out: " + timeoutMs);
         }
-        long handle = nativeOpenPort(portName, settings, timeoutMs);
+        int[] lastError = new int[1];
+        long handle = nativeOpenPortWithError(portName, settings, timeoutMs, lastError);
         if (handle == PORT_BUSY) {
-            throw new PortBusyException(portName);
+            throw new PortBusyException(portName, nativeOpenHint(portName, settings, timeoutMs, lastError[0]));
         }
         if (handle == 0) {
-            throw new WirelaneException("could not open " + portName);
+            throw new WirelaneException("could not open " + portName, lastError[0],
+                    nativeOpenHint(portName, settings, timeoutMs, lastError[0]));
         }
         return new PrinterPort(portName, handle);
     }
@@ -80,6 +85,12 @@ public final class Wirelane {
      * it. Names and settings longer than {@value #LONGEST_NAME} characters give 0.
      */
     public static native long nativeOpenPort(String portName, String portSettings, int timeoutMs);
+
+    // As nativeOpenPort; the open's last error goes to lastError[0].
+    static native long nativeOpenPortWithError(String portName, String portSettings, int timeoutMs, int[] lastError);
+
+    // The wirelane command's hint for a failed open: empty when it has none.
+    static native String nativeOpenHint(String portName, String portSettings, int timeoutMs, int lastError);
 
     /** Closes a port: 1, or 0 for a handle that is not open. */
     public static native int nativeClosePort(long handle);

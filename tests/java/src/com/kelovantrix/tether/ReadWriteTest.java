@@ -4,7 +4,9 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
+import com.kelovantrix.tether.sim.GatedLine;
 import com.kelovantrix.tether.sim.Printersim;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
@@ -73,6 +75,44 @@ class ReadWriteTest {
         System.arraycopy(ascii("ABCD"), 0, expected, 10, 4);
         assertArrayEquals(expected, buffer);
         assertEquals(99, count[1], "only element 0 of count is written");
+    }
+
+    // A COM device of this process that holds the first write it gets.
+    static final String GATED_DEVICE = "COM" + ProcessHandle.current().pid() + "GATE";
+
+    @Test
+    void aTransferLeavesTheRestOfBothArraysToOtherThreads() throws Exception {
+        try (GatedLine line = new GatedLine(GATED_DEVICE)) {
+            long serial = Wirelane.nativeOpenPort(GATED_DEVICE, "9600,n,8,1,n", 2000);
+            assertNotEquals(0, serial);
+            byte[] buffer = new byte[64];
+            Arrays.fill(buffer, (byte) 'A');
+            System.arraycopy(ascii("RECEIPT\n"), 0, buffer, 0, 8);
+            int[] count = {0, 5};
+            int[] result = {-1};
+            Thread writer = new Thread(() -> result[0] = Wirelane.nativeWritePort(serial, buffer, 0, 8, count));
+            writer.start();
+            try {
+                // The write is inside the library now: another thread changes
+                // both arrays outside what the write touches.
+                assertTrue(line.awaitHeld(10000), "the write never reached the device");
+                buffer[40] = 'Z';
+                count[1] = 6;
+            } finally {
+                line.open();
+                writer.join(30000);
+            }
+            if (writer.isAlive()) {
+                fail("the write did not return");
+            }
+            assertEquals(1, result[0]);
+            assertEquals(8, count[0]);
+            assertEquals('Z', buffer[40], "the write put back an element it did not send");
+            assertEquals(6, count[1], "the write put back an element of count it does not set");
+            byte[] went = line.received();
+            assertArrayEquals(ascii("RECEIPT\n"), Arrays.copyOfRange(went, went.length - 8, went.length));
+            assertEquals(1, Wirelane.nativeClosePort(serial));
+        }
     }
 
     // Arguments the bridge refuses before reaching the library.

@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.kelovantrix.tether.sim.Machine;
 import com.kelovantrix.tether.sim.Printersim;
 import com.kelovantrix.tether.sim.SerialPrinter;
 import java.lang.reflect.Field;
@@ -116,6 +117,39 @@ class StatusTest {
                 printer.command("set " + c.printersimFlag() + " off");
             }
             assertEquals(1, Wirelane.nativeClosePort(port));
+        }
+    }
+
+    // The flags of the library's status record, in the record's order.
+    static final List<String> RECORD_FLAGS = List.of("coverOpen", "offline", "compulsionSwitch", "overTemp",
+            "unrecoverableError", "cutterError", "mechError", "headThermistorError", "receiveBufferOverflow",
+            "pageModeCmdError", "blackMarkError", "presenterPaperJamError", "headUpError", "voltageError",
+            "receiptBlackMarkDetection", "receiptPaperEmpty", "receiptPaperNearEmptyInner",
+            "receiptPaperNearEmptyOuter", "presenterPaperPresent", "peelerPaperPresent", "stackerFull", "slipTOF",
+            "slipCOF", "slipBOF", "validationPaperPresent", "slipPaperPresent", "etbAvailable");
+
+    @Test
+    void eachFlagOfTheRecordLandsInItsOwnFieldAndRawStaysInsideItsArray() throws Exception {
+        // A port library whose port "ONEFLAG:n" reports flag n alone, and a
+        // rawLength of 200 over the 64 raw bytes 1..64 the record holds.
+        Machine.setLocalMachineString(Machine.PORT_LIBRARIES_KEY, "ONEFLAG",
+                System.getProperty("wirelane.plugin.oneflag"));
+        byte[] rawBytes = new byte[PrinterStatus.RAW_CAPACITY];
+        for (int i = 0; i < rawBytes.length; ++i) {
+            rawBytes[i] = (byte) (i + 1);
+        }
+        for (int flag = 0; flag < RECORD_FLAGS.size(); ++flag) {
+            long port = Wirelane.nativeOpenPort("ONEFLAG:" + flag, "", 1000);
+            assertNotEquals(0, port, "ONEFLAG:" + flag);
+            try {
+                PrinterStatus status = new PrinterStatus();
+                assertEquals(1, Wirelane.nativeGetParsedStatus(port, status));
+                assertEquals(Set.of(RECORD_FLAGS.get(flag)), flagsSet(status), "record flag " + flag);
+                assertEquals(200, status.rawLength());
+                assertArrayEquals(rawBytes, status.raw(), "raw holds what the record holds, and no more");
+            } finally {
+                assertEquals(1, Wirelane.nativeClosePort(port));
+            }
         }
     }
 

@@ -7,17 +7,12 @@ import java.util.List;
  * An emulated printer on a COM device of the simulated machine inside this JVM: the bridge opens
  * it by its device name as a serial port.
  */
-public final class SerialPrinter implements AutoCloseable {
-    static {
-        SimLibrary.load();
-    }
-
+public final class SerialPrinter extends AttachedDevice {
     private final String deviceName;
-    private long id;
 
     public SerialPrinter(String deviceName) {
+        super(attach(deviceName));
         this.deviceName = deviceName;
-        this.id = attach(deviceName);
     }
 
     public String deviceName() {
@@ -26,28 +21,25 @@ public final class SerialPrinter implements AutoCloseable {
 
     /** Printer resets caused by DTR pulses while the port stayed open. */
     public int resetCount() {
-        return resetCount(id);
+        return resetCount(id());
     }
 
     /** The printed text lines, once everything queued has been printed (bounded by limitMs). */
     public List<String> printedLines(int limitMs) {
-        if (!waitIdle(id, limitMs)) {
+        if (!waitIdle(id(), limitMs)) {
             throw new AssertionError("the printer on " + deviceName + " did not finish within " + limitMs + " ms");
         }
-        return Arrays.asList(printedLines(id));
+        return Arrays.asList(printedLines(id()));
     }
 
     @Override
-    public void close() {
-        if (id != 0) {
-            detach(id);
-            id = 0;
-        }
+    void detach(long id) {
+        detachPrinter(id);
     }
 
     private static native long attach(String deviceName);
 
-    private static native void detach(long id);
+    private static native void detachPrinter(long id);
 
     private static native int resetCount(long id);
 
