@@ -86,11 +86,8 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOp
     return port;
 }
 
-extern "C" JNIEXPORT jstring JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenHint(JNIEnv* env, jclass,
-                                                                                        jstring portName,
-                                                                                        jstring portSettings,
-                                                                                        jint timeoutMs,
-                                                                                        jint lastError) {
+extern "C" JNIEXPORT jstring JNICALL Java_com_kelovantrix_tether_Wirelane_nativeOpenHint(
+    JNIEnv* env, jclass, jstring portName, jstring portSettings, jint timeoutMs, jint lastError) {
     HintFacts facts;
     facts.port = portFacts(utf8(env, portName));
     facts.settings = utf8(env, portSettings);

@@ -32,8 +32,7 @@ extern "C" {
  * library needs one of them; Wirelane calls the wide one when it is there.
  * portName is the part of the name after the prefix's colon. */
 WIRELANE_PORT_LIBRARY_EXPORT WirelanePort WIRELANE_CALL OpenPortW(const WirelaneChar* portName,
-                                                                  const WirelaneChar* portSettings,
-                                                                  uint32_t timeoutMs);
+                                                                  const WirelaneChar* portSettings, uint32_t timeoutMs);
 WIRELANE_PORT_LIBRARY_EXPORT WirelanePort WIRELANE_CALL OpenPortA(const char* portName, const char* portSettings,
                                                                   uint32_t timeoutMs);
 WIRELANE_PORT_LIBRARY_EXPORT WirelanePort WIRELANE_CALL OpenPort(const char* portName, const char* portSettings,
@@ -58,12 +57,10 @@ WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL EndCheckedBlock(WirelanePort 
 
 /* Required, never called by Wirelane: version 0, 1 or 2 picks the record
  * status points to, as in <wirelane.h>. */
-WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status,
-                                                                     uint32_t version);
+WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL GetParsedStatusEx(WirelanePort port, void* status, uint32_t version);
 WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL BeginCheckedBlockEx(WirelanePort port, void* status,
                                                                        uint32_t version);
-WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* status,
-                                                                     uint32_t version);
+WIRELANE_PORT_LIBRARY_EXPORT int32_t WIRELANE_CALL EndCheckedBlockEx(WirelanePort port, void* status, uint32_t version);
 
 #ifdef __cplusplus
 }

@@ -43,7 +43,8 @@ extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter
     return static_cast<jlong>(reinterpret_cast<intptr_t>(new AttachedPrinter(toU16(env, deviceName))));
 }
 
-extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter_detachPrinter(JNIEnv*, jclass, jlong id) {
+extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_SerialPrinter_detachPrinter(JNIEnv*, jclass,
+                                                                                              jlong id) {
     delete &printer(id);
 }
 
@@ -142,7 +143,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_GatedLine_deta
 }
 
 extern "C" JNIEXPORT jboolean JNICALL Java_com_kelovantrix_tether_sim_GatedLine_awaitHeld(JNIEnv*, jclass, jlong id,
-                                                                                         jint limitMs) {
+                                                                                          jint limitMs) {
     return gate(id).peer->awaitHeld(std::chrono::milliseconds(limitMs)) ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -151,7 +152,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_GatedLine_open
 }
 
 extern "C" JNIEXPORT jbyteArray JNICALL Java_com_kelovantrix_tether_sim_GatedLine_received(JNIEnv* env, jclass,
-                                                                                          jlong id) {
+                                                                                           jlong id) {
     const std::vector<std::uint8_t> bytes = gate(id).peer->bytes();
     jbyteArray out = env->NewByteArray(static_cast<jsize>(bytes.size()));
     env->SetByteArrayRegion(out, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte*>(bytes.data()));
@@ -160,14 +161,14 @@ extern "C" JNIEXPORT jbyteArray JNICALL Java_com_kelovantrix_tether_sim_GatedLin
 
 // The machine's registry and named objects, as another program would leave them.
 extern "C" JNIEXPORT void JNICALL Java_com_kelovantrix_tether_sim_Machine_setLocalMachineString(JNIEnv* env, jclass,
-                                                                                               jstring keyPath,
-                                                                                               jstring name,
-                                                                                               jstring value) {
+                                                                                                jstring keyPath,
+                                                                                                jstring name,
+                                                                                                jstring value) {
     winsim::testing::setRegistryString(HKEY_LOCAL_MACHINE, toU16(env, keyPath), toU16(env, name), toU16(env, value));
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_com_kelovantrix_tether_sim_Machine_createMutex(JNIEnv* env, jclass,
-                                                                                      jstring name) {
+                                                                                       jstring name) {
     const std::u16string text = toU16(env, name);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(text.c_str()));
     return static_cast<jlong>(reinterpret_cast<intptr_t>(mutex));

@@ -148,8 +148,8 @@ PortHandle* externalOpen(LPCWSTR settings, LPCWSTR portName, PortHandle* handle,
     if (entries.libraryHandle == nullptr)
         return nullptr;
     // From the object heap, whose allocator tests can make fail.
-    auto* context = static_cast<ExternalLibraryContext*>(
-        com::KeloVantrix::allocateObjectMemory(sizeof(ExternalLibraryContext)));
+    auto* context =
+        static_cast<ExternalLibraryContext*>(com::KeloVantrix::allocateObjectMemory(sizeof(ExternalLibraryContext)));
     if (context == nullptr) {
         entries.closePort(entries.libraryHandle);
         return nullptr;
