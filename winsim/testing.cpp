@@ -56,6 +56,10 @@ void failPrintQueueWrites(const std::u16string& queueName, DWORD error) {
     winsim::failPrintQueueWrites(queueName, error);
 }
 
+void failPrintQueuePages(const std::u16string& queueName, DWORD error) {
+    winsim::failPrintQueuePages(queueName, error);
+}
+
 std::vector<PrintJobRecord> printJobs(const std::u16string& queueName) { return winsim::printJobs(queueName); }
 
 std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::shared_ptr<SerialPeer> peer) {
@@ -137,6 +141,10 @@ std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event) {
 }
 
 std::size_t runningThreadCount() { return winsim::runningThreadCount(); }
+
+std::size_t terminatedThreadCount() { return winsim::terminatedThreadCount(); }
+
+void failPostMessages(unsigned count, DWORD error) { winsim::user32::failPostMessages(count, error); }
 
 bool addDeviceNode(const std::u16string& instanceId, const std::u16string& parentInstanceId) {
     return winsim::cfgmgr32::addDeviceNode(instanceId, parentInstanceId);

@@ -556,7 +556,9 @@ TEST_F(StatusPacerDialog, TheSystemMenuItemOpensTheAboutBoxAndOkClosesIt) {
         EXPECT_EQ(narrow(std::wstring(item, length > 0 ? static_cast<std::size_t>(length) : 0)),
                   "Version Info StatusPacer(&A)...");
     }
-    PostMessageW(dialog_, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    // The system keeps the four low bits of a system command for itself; the
+    // item must open the box whatever they carry.
+    PostMessageW(dialog_, WM_SYSCOMMAND, IDM_ABOUTBOX | 0x0003, 0);
     HWND about = nullptr;
     ASSERT_TRUE(waitFor([&] { return (about = ownedDialog(process_.dwProcessId, dialog_, kAboutCaption)); }))
         << "no About box";

@@ -65,13 +65,15 @@ BOOL setEventState(HANDLE handle, bool signalled) {
 } // namespace
 } // namespace winsim
 
-extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
+extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                                      LPCWSTR lpName) {
     if (lpName != nullptr && lpName[0] != 0) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return nullptr;
     }
-    HANDLE handle =
-        winsim::insertHandle(std::make_shared<winsim::Event>(bManualReset != FALSE, bInitialState != FALSE));
+    const bool inherited = lpEventAttributes != nullptr && lpEventAttributes->bInheritHandle != FALSE;
+    HANDLE handle = winsim::insertHandle(std::make_shared<winsim::Event>(bManualReset != FALSE, bInitialState != FALSE),
+                                         inherited ? HANDLE_FLAG_INHERIT : 0);
     SetLastError(ERROR_SUCCESS);
     return handle;
 }

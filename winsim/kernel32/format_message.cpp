@@ -35,6 +35,7 @@ constexpr SystemMessage kMessages[] = {
     {ERROR_SHARING_VIOLATION, u"The file is in use by another process."},
     {ERROR_NOT_SUPPORTED, u"The request is not supported."},
     {ERROR_INVALID_PARAMETER, u"A parameter is not valid."},
+    {ERROR_DISK_FULL, u"The disk has no room left."},
     {ERROR_CALL_NOT_IMPLEMENTED, u"This call is not implemented on this system."},
     {kSemaphoreTimeout, u"The time-out period of the device expired."},
     {ERROR_INSUFFICIENT_BUFFER, u"The buffer given to the call is too small."},
@@ -70,6 +71,7 @@ constexpr SystemMessage kMessages[] = {
     {1411, u"No window class of that name is registered."},
     {1412, u"Windows of the class are still open."},
     {1444, u"The thread identifier is not valid."},
+    {ERROR_NOT_ENOUGH_QUOTA, u"The quota does not allow the command to be processed."},
     // Registry and the print spooler.
     {1010, u"The registry key is not valid."},
     {1011, u"The registry key could not be opened."},

@@ -38,7 +38,8 @@ void notifyWaiters();
 // Sleeps, with waitLock() held in guard, until a notifyWaiters or until.
 void waitForChange(std::unique_lock<std::mutex>& guard, std::chrono::steady_clock::time_point until);
 
-HANDLE insertHandle(std::shared_ptr<KernelObject> object);
+// flags: the handle's HANDLE_FLAG_ bits, as GetHandleInformation reports them.
+HANDLE insertHandle(std::shared_ptr<KernelObject> object, DWORD flags = 0);
 std::shared_ptr<KernelObject> lookupHandle(HANDLE handle);
 
 template <typename T> std::shared_ptr<T> lookupHandleAs(HANDLE handle) {

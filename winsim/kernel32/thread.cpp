@@ -26,6 +26,7 @@ namespace {
 class Thread;
 thread_local Thread* currentThread = nullptr;
 std::atomic<std::size_t> runningThreads(0);
+std::atomic<std::size_t> terminationRequests(0);
 
 // Thrown through the frames of a thread that was asked to end.
 struct ThreadTerminated {};
@@ -189,6 +190,8 @@ HANDLE createThread(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
 
 std::size_t runningThreadCount() { return runningThreads; }
 
+std::size_t terminatedThreadCount() { return terminationRequests; }
+
 void terminationPoint() {
     if (currentThread != nullptr && currentThread->terminationRequested())
         throw ThreadTerminated{};
@@ -234,6 +237,7 @@ extern "C" BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode) {
     }
     if (thread->finished())
         return TRUE;
+    ++winsim::terminationRequests;
     thread->requestTermination(dwExitCode);
     winsim::terminationPoint(); // a thread ending itself goes at once
     return TRUE;

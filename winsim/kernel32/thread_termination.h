@@ -8,4 +8,6 @@ namespace winsim {
 void terminationPoint();
 // Threads started through winsim whose handle is not signalled yet.
 std::size_t runningThreadCount();
+// Running threads that TerminateThread asked to end, since the process started.
+std::size_t terminatedThreadCount();
 } // namespace winsim

@@ -15,6 +15,8 @@ std::size_t openHandleCount();
 
 // Threads started through winsim that have not ended yet.
 std::size_t runningThreadCount();
+// Running threads that TerminateThread asked to end, since the process started.
+std::size_t terminatedThreadCount();
 
 // Library references taken by LoadLibraryW / LoadLibraryExW and not yet given
 // back with FreeLibrary, over every module of the process.

@@ -31,6 +31,10 @@ void setPrintQueueRights(const std::u16string& queueName, DWORD rights);
 // Every WritePrinter to the queue fails with this error (0: none), as when its
 // port has gone.
 void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
+// Every StartPagePrinter, EndPagePrinter and EndDocPrinter with a document
+// open on the queue fails with this error (0: none) and changes nothing, as
+// when the spooler cannot store the job.
+void failPrintQueuePages(const std::u16string& queueName, DWORD error);
 
 enum class PrintJobState { Spooling, Waiting, Printed, Deleted };
 struct PrintJobRecord {

@@ -15,5 +15,8 @@ std::size_t windowClassCount();
 // first, from the calling thread (SendMessageW), as the system does on a
 // power change; the windows' answers in the same order.
 std::vector<LONG_PTR> broadcastPowerEvent(WPARAM event);
+// The next `count` PostMessageW calls of any thread fail with `error` and
+// queue nothing, as when the target's queue is full (ERROR_NOT_ENOUGH_QUOTA).
+void failPostMessages(unsigned count, DWORD error);
 
 } // namespace winsim::testing

@@ -57,6 +57,8 @@ struct State {
     std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
     uintptr_t nextWindow = 0x10020;
     ATOM nextAtom = 0xC000;
+    unsigned failingPosts = 0; // PostMessageW calls still to fail with postError
+    DWORD postError = 0;
 };
 
 State& state() {
@@ -205,6 +207,12 @@ std::size_t windowCount() {
 std::size_t windowClassCount() {
     std::lock_guard<std::mutex> guard(waitLock());
     return state().classes.size();
+}
+
+void failPostMessages(unsigned count, DWORD error) {
+    std::lock_guard<std::mutex> guard(waitLock());
+    state().failingPosts = count;
+    state().postError = error;
 }
 
 std::vector<HWND> topLevelWindows() {
@@ -536,6 +544,11 @@ extern "C" LRESULT WINAPI DispatchMessageW(const MSG* lpMsg) {
 extern "C" BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard<std::mutex> guard(waitLock());
+        if (state().failingPosts > 0) {
+            --state().failingPosts;
+            SetLastError(state().postError);
+            return FALSE;
+        }
         std::shared_ptr<ThreadQueue> queue;
         if (hWnd == nullptr) {
             queue = ownQueue();

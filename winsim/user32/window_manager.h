@@ -15,6 +15,8 @@ std::size_t windowCount();
 std::size_t windowClassCount();
 // Every top-level window, oldest first.
 std::vector<HWND> topLevelWindows();
+// The next count PostMessageW calls fail with error (the test panel's).
+void failPostMessages(unsigned count, DWORD error);
 
 } // namespace user32
 } // namespace winsim

@@ -33,6 +33,15 @@ Job* documentOf(PrinterHandle& printer) {
     return printer.job.get();
 }
 
+// True, with the queue's page failure as last error, when the test panel
+// made page and document ends fail.
+bool pageFails(const PrinterHandle& printer) {
+    if (printer.queue->pageFailure == 0)
+        return false;
+    SetLastError(printer.queue->pageFailure);
+    return true;
+}
+
 } // namespace
 
 extern "C" DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
@@ -74,7 +83,7 @@ extern "C" BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
     if (!printer)
         return FALSE;
     std::lock_guard<std::mutex> guard(spooler().lock);
-    return documentOf(*printer) != nullptr;
+    return documentOf(*printer) != nullptr && !pageFails(*printer);
 }
 
 extern "C" BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
@@ -83,7 +92,7 @@ extern "C" BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
         return FALSE;
     std::lock_guard<std::mutex> guard(spooler().lock);
     Job* job = documentOf(*printer);
-    if (job == nullptr)
+    if (job == nullptr || pageFails(*printer))
         return FALSE;
     ++job->pages;
     return TRUE;
@@ -125,7 +134,7 @@ extern "C" BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     if (!printer)
         return FALSE;
     std::lock_guard<std::mutex> guard(spooler().lock);
-    if (documentOf(*printer) == nullptr)
+    if (documentOf(*printer) == nullptr || pageFails(*printer))
         return FALSE;
     endDocument(*printer);
     return TRUE;

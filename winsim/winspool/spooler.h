@@ -94,6 +94,9 @@ struct Queue {
     DWORD rights = PRINTER_ALL_ACCESS;
     // An error every write to the queue's port fails with (0: none).
     DWORD writeFailure = 0;
+    // An error every page start, page end and document end on the queue fails
+    // with (0: none).
+    DWORD pageFailure = 0;
     bool deleted = false;
 };
 
@@ -161,6 +164,7 @@ void addPrinterPort(const std::u16string& name);
 void forgetPrinterDriver(const std::u16string& name);
 void setPrintQueueRights(const std::u16string& queueName, DWORD rights);
 void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
+void failPrintQueuePages(const std::u16string& queueName, DWORD error);
 std::vector<testing::PrintJobRecord> printJobs(const std::u16string& queueName);
 void removeAllPrintQueues();
 

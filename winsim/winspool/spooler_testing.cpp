@@ -79,6 +79,12 @@ void failPrintQueueWrites(const std::u16string& queueName, DWORD error) {
         queue->writeFailure = error;
 }
 
+void failPrintQueuePages(const std::u16string& queueName, DWORD error) {
+    std::lock_guard<std::mutex> guard(spooler().lock);
+    if (auto queue = findQueue(queueName))
+        queue->pageFailure = error;
+}
+
 std::vector<testing::PrintJobRecord> printJobs(const std::u16string& queueName) {
     std::lock_guard<std::mutex> guard(spooler().lock);
     std::vector<testing::PrintJobRecord> records;

@@ -118,8 +118,8 @@ TEST_F(PowerWatcherTest, AGrantedSuspendQueryMakesThePowerNotReadyUntilAResumeOr
         EXPECT_EQ(notReady->getCause(), nullptr);
 
         // Events that neither query nor end a suspend change nothing.
-        for (WPARAM other : {PBT_APMSUSPEND, PBT_APMSTANDBY, PBT_APMQUERYSTANDBY, PBT_APMBATTERYLOW,
-                             PBT_APMPOWERSTATUSCHANGE, PBT_APMOEMEVENT}) {
+        for (WPARAM other : {PBT_APMSTANDBY, PBT_APMQUERYSTANDBY, PBT_APMBATTERYLOW, PBT_APMPOWERSTATUSCHANGE,
+                             PBT_APMOEMEVENT}) {
             broadcast(window, other);
             EXPECT_FALSE(watcher->isPowerReady(root)) << "event " << other;
             EXPECT_FALSE(signalled(watcher.get(), root)) << "event " << other;
@@ -133,14 +133,29 @@ TEST_F(PowerWatcherTest, AGrantedSuspendQueryMakesThePowerNotReadyUntilAResumeOr
     }
 }
 
-TEST_F(PowerWatcherTest, ASuspendAnnouncedWithoutAQueryLeavesThePowerReady) {
+// The system announces a sleep without asking first on every current system:
+// the announcement alone makes the power not ready, even where queries are
+// refused, until the resume.
+TEST_F(PowerWatcherTest, ASuspendAnnouncementMakesThePowerNotReadyUntilTheResume) {
     InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));
     ASSERT_EQ(watcherWindows().size(), 1u);
-    broadcast(watcherWindows()[0], PBT_APMSUSPEND);
-    EXPECT_TRUE(watcher->isPowerReady(root));
-    EXPECT_FALSE(signalled(watcher.get(), root));
+    const HWND window = watcherWindows()[0];
+    for (bool blocked : {false, true}) {
+        watcher->setBlockPowerDown(root, blocked);
+        for (WPARAM resume : {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND}) {
+            broadcast(window, PBT_APMSUSPEND);
+            EXPECT_TRUE(signalled(watcher.get(), root)) << "resume " << resume;
+            EXPECT_FALSE(watcher->isPowerReady(root)) << "resume " << resume;
+            const auto notReady = thrownBy<PowerWatcherException>([&] { watcher->assertPowerReady(root); });
+            ASSERT_TRUE(notReady);
+            EXPECT_EQ(notReady->getCode(), 1);
+            broadcast(window, resume);
+            EXPECT_TRUE(signalled(watcher.get(), root)) << "resume " << resume;
+            EXPECT_TRUE(watcher->isPowerReady(root)) << "resume " << resume;
+        }
+    }
     // A resume with nothing to end still signals.
-    broadcast(watcherWindows()[0], PBT_APMRESUMEAUTOMATIC);
+    broadcast(window, PBT_APMRESUMEAUTOMATIC);
     EXPECT_TRUE(signalled(watcher.get(), root));
     EXPECT_TRUE(watcher->isPowerReady(root));
 }
@@ -205,6 +220,13 @@ TEST_F(PowerWatcherTest, AWatcherWhoseWindowCannotBeMadeFailsWithCodeZeroAndTheC
     EXPECT_TRUE(watcherWindows().empty());
 }
 
+// Messages sent to a thread that has stopped retrieving wait for its end, so
+// a few round trips see the window go with the thread.
+void waitForTheWindowsThreadToEnd(HWND window) {
+    for (int attempt = 0; attempt < 1000 && IsWindow(window); ++attempt)
+        SendMessageW(window, WM_NULL, 0, 0);
+}
+
 TEST_F(PowerWatcherTest, AFailureWhileAnsweringABroadcastLeavesTheWatcherDead) {
     InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));
     ASSERT_EQ(watcherWindows().size(), 1u);
@@ -212,19 +234,25 @@ TEST_F(PowerWatcherTest, AFailureWhileAnsweringABroadcastLeavesTheWatcherDead) {
     // The native object's handle closed behind the watcher's back: setting it fails.
     ASSERT_TRUE(CloseHandle(watcher->getNativeObject(root)));
     broadcast(window, PBT_APMRESUMESUSPEND);
+    EXPECT_TRUE(thrownBy<PowerWatcherException>([&] { watcher->assertPowerReady(root); }));
+    EXPECT_TRUE(thrownBy<PowerWatcherException>([&] { watcher->setBlockPowerDown(root, true); }));
+    EXPECT_TRUE(IsWindow(window)) << "the thread and window go on";
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto dead = thrownBy<PowerWatcherException>([&] { watcher->isPowerReady(root); });
         ASSERT_TRUE(dead);
         EXPECT_EQ(dead->getCode(), 0);
         EXPECT_EQ(narrow(dead->getMessage()), "The power watch thread & window died");
         const auto* cause = dynamic_cast<const IWin32APIException*>(dead->getCause());
-        ASSERT_NE(cause, nullptr);
+        ASSERT_NE(cause, nullptr) << "attempt " << attempt;
         EXPECT_EQ(cause->getApiId(), 4u) << "SetEvent";
         EXPECT_EQ(cause->getLastError(), static_cast<UINT32>(ERROR_INVALID_HANDLE));
+        if (attempt == 0) {
+            // A second failure, the loop ended from outside, leaves the first as the cause.
+            ASSERT_TRUE(PostMessageW(window, WM_QUIT, 0, 0));
+            waitForTheWindowsThreadToEnd(window);
+            ASSERT_FALSE(IsWindow(window));
+        }
     }
-    EXPECT_TRUE(thrownBy<PowerWatcherException>([&] { watcher->assertPowerReady(root); }));
-    EXPECT_TRUE(thrownBy<PowerWatcherException>([&] { watcher->setBlockPowerDown(root, true); }));
-    EXPECT_TRUE(IsWindow(window)) << "the thread and window go on";
 #ifndef _WIN32
     // The watcher's own close of that handle finds it gone; the count is right again.
     const std::size_t handles = winsim::testing::openHandleCount();
@@ -233,6 +261,93 @@ TEST_F(PowerWatcherTest, AFailureWhileAnsweringABroadcastLeavesTheWatcherDead) {
         << "three events, the mutex and the thread; one was gone";
 #endif
 }
+
+// Messages any program on the desktop can send or post to the window, found
+// by its class name, while the watcher is not being destroyed.
+struct ForeignMessage {
+    const char* name;
+    UINT message;
+    bool posted;
+};
+
+// Sends or posts the message to the only watcher's window; that window, or
+// null when there is not exactly one or the post failed.
+HWND deliverToTheOnlyWatcher(const ForeignMessage& foreign) {
+    const std::vector<HWND> windows = watcherWindows();
+    if (windows.size() != 1)
+        return nullptr;
+    if (!foreign.posted)
+        SendMessageW(windows[0], foreign.message, 0, 0);
+    else if (!PostMessageW(windows[0], foreign.message, 0, 0))
+        return nullptr;
+    return windows[0];
+}
+
+TEST_F(PowerWatcherTest, ForeignCloseAndStopMessagesLeaveTheWatcherWatching) {
+    const ForeignMessage cases[] = {
+        {"WM_CLOSE sent", WM_CLOSE, false},
+        {"WM_CLOSE posted", WM_CLOSE, true},
+        {"stop message sent", WM_USER + 1, false},
+        {"stop message posted", WM_USER + 1, true},
+    };
+    for (const ForeignMessage& c : cases) {
+        InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));
+        const HWND window = deliverToTheOnlyWatcher(c);
+        ASSERT_NE(window, nullptr) << c.name;
+        // A query posted behind it is handled after it, by a window still there.
+        ASSERT_TRUE(PostMessageW(window, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0)) << c.name;
+        ASSERT_EQ(WaitForSingleObject(watcher->getNativeObject(root), 10000), WAIT_OBJECT_0) << c.name;
+        EXPECT_TRUE(IsWindow(window)) << c.name;
+        EXPECT_FALSE(watcher->isPowerReady(root)) << c.name;
+        broadcast(window, PBT_APMRESUMESUSPEND);
+        EXPECT_TRUE(watcher->isPowerReady(root)) << c.name;
+    }
+}
+
+TEST_F(PowerWatcherTest, AMessageLoopEndedFromOutsideLeavesTheWatcherDead) {
+    const ForeignMessage cases[] = {
+        {"WM_QUIT posted to the window", WM_QUIT, true},
+        {"WM_DESTROY sent", WM_DESTROY, false},
+    };
+    for (const ForeignMessage& c : cases) {
+        InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));
+        const HWND window = deliverToTheOnlyWatcher(c);
+        ASSERT_NE(window, nullptr) << c.name;
+        ASSERT_EQ(WaitForSingleObject(watcher->getNativeObject(root), 10000), WAIT_OBJECT_0)
+            << c.name << ": the end of the loop signals";
+        const auto dead = thrownBy<PowerWatcherException>([&] { watcher->isPowerReady(root); });
+        ASSERT_TRUE(dead) << c.name;
+        EXPECT_EQ(dead->getCode(), 0) << c.name;
+        EXPECT_EQ(narrow(dead->getMessage()), "The power watch thread & window died") << c.name;
+        ASSERT_NE(dead->getCause(), nullptr) << c.name;
+        EXPECT_EQ(narrow(dead->getCause()->getMessage()),
+                  "Win32PowerWatcher::powerWatcherThread - the message loop was ended from outside")
+            << c.name;
+        EXPECT_TRUE(thrownBy<PowerWatcherException>([&] { watcher->assertPowerReady(root); })) << c.name;
+        // Its window went with its thread; destruction still ends cleanly.
+        watcher = InterfacePtr<IWin32PowerWatcher>();
+        EXPECT_TRUE(watcherWindows().empty()) << c.name;
+#ifndef _WIN32
+        EXPECT_EQ(winsim::testing::runningThreadCount(), 0u) << c.name;
+#endif
+    }
+}
+
+#ifndef _WIN32
+TEST_F(PowerWatcherTest, DestructionWaitsForTheThreadWhenTheStopMessageCannotBePosted) {
+    const std::size_t terminated = winsim::testing::terminatedThreadCount();
+    InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));
+    ASSERT_EQ(watcherWindows().size(), 1u);
+    const HWND window = watcherWindows()[0];
+    // The window's queue is full for a while, as when a program floods it.
+    winsim::testing::failPostMessages(3, ERROR_NOT_ENOUGH_QUOTA);
+    watcher = InterfacePtr<IWin32PowerWatcher>();
+    winsim::testing::failPostMessages(0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(winsim::testing::runningThreadCount(), 0u);
+    EXPECT_EQ(winsim::testing::terminatedThreadCount(), terminated) << "the thread ended by itself";
+}
+#endif
 
 TEST_F(PowerWatcherTest, DestructionEndsTheWindowAndTheThreadBeforeItReturns) {
     InterfacePtr<IWin32PowerWatcher> watcher(new (root) Win32PowerWatcher(root));

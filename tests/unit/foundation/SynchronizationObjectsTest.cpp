@@ -109,6 +109,19 @@ TEST_F(SynchronizationObjectsTest, EventsSignalAndResetAndWaitsFollowTheirRules)
     EXPECT_EQ(referenceCount(automatic.get()), 2);
 }
 
+// A program the caller starts must not inherit the library's events.
+TEST_F(SynchronizationObjectsTest, EventHandlesAreNotInherited) {
+    TestRoot root;
+    InterfacePtr<IWin32Event> manual(new (root) Win32Event(root, true));
+    InterfacePtr<IWin32Event> automatic(new (root) Win32Event(root, false));
+    InterfacePtr<IWin32Event> overlappedForm(new (root) Win32Event(root));
+    for (IWin32Event* event : {manual.get(), automatic.get(), overlappedForm.get()}) {
+        DWORD flags = 0xFFFFFFFFu;
+        ASSERT_TRUE(GetHandleInformation(event->getNativeObject(root), &flags));
+        EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    }
+}
+
 TEST_F(SynchronizationObjectsTest, ObjectsAnswerTheIdentifiersOfTheirChain) {
     TestRoot root;
     InterfacePtr<IWin32Event> event(new (root) Win32Event(root, true));

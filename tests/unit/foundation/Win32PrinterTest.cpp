@@ -426,6 +426,38 @@ TEST_F(Win32PrinterTest, RefusedRightsThrowTheSpoolersError) {
     EXPECT_EQ(opened->getLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+// A document whose page or end the spooler refuses is deleted at once: it is
+// marked for deletion while still open, and ends deleted, never printed.
+TEST_F(Win32PrinterTest, AFailedPageOrDocumentEndDeletesTheJobAndThrows) {
+    struct Case {
+        const char* name;
+        UINT32 apiId;
+        BOOL (IWin32Printer::*call)(StackTraceManager&);
+    };
+    const Case cases[] = {
+        {"startPage", 15, &IWin32Printer::startPage},
+        {"endPage", 16, &IWin32Printer::endPage},
+        {"endDoc", 17, &IWin32Printer::endDoc},
+    };
+    for (const Case& c : cases) {
+        TestRoot root;
+        InterfacePtr<IWin32Printer> printer = open(root);
+        const DWORD job = startDocument(root, *printer.get(), u"refused page");
+        char text[] = "x";
+        ASSERT_EQ(printer->writePrinter(root, text, 1), 1u) << c.name;
+        winsim::testing::failPrintQueuePages(queueName, ERROR_DISK_FULL);
+        auto e = thrownBy<Win32APIException>([&] { (printer.get()->*c.call)(root); });
+        winsim::testing::failPrintQueuePages(queueName, 0);
+        ASSERT_TRUE(e) << c.name;
+        EXPECT_EQ(e->getApiId(), c.apiId) << c.name;
+        EXPECT_EQ(e->getLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << c.name;
+        EXPECT_NE(printer->getJobInfo1(root, job)->getRecord(root)->Status & JOB_STATUS_DELETING, 0u) << c.name;
+        EXPECT_TRUE(printer->endDoc(root)) << c.name << ": the document itself is still open";
+        EXPECT_EQ(winsim::testing::printJobs(queueName).back().state, winsim::testing::PrintJobState::Deleted)
+            << c.name;
+    }
+}
+
 TEST_F(Win32PrinterTest, APortThatFailsWritesLeavesNoJob) {
     TestRoot root;
     InterfacePtr<IWin32Printer> printer = open(root);

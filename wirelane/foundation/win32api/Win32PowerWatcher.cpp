@@ -28,9 +28,16 @@ const char kWindowProcFrame[] = "com::KeloVantrix::win32api::Win32PowerWatcher::
 
 const WCHAR kDiedMessage[] = TEXT("The power watch thread & window died");
 const WCHAR kNotReadyMessage[] = TEXT("Win32PowerWatcher::assertPowerReady - the system power is not ready");
+const WCHAR kLoopEndedMessage[] =
+    TEXT("Win32PowerWatcher::powerWatcherThread - the message loop was ended from outside");
 
-// Tells the window to destroy itself.
+// Tells the window to destroy itself; honoured only while the watcher stops,
+// since any program that finds the window by its class name can send it.
 const UINT kStopMessage = WM_USER + 1;
+
+// Between two attempts to post the stop message, the destructor waits this
+// long for the thread to end by itself.
+const DWORD kStopRetryMilliseconds = 10;
 
 using Waitable = InterfacePtr<IWin32SynchronizationObject>;
 
@@ -66,7 +73,7 @@ bool endsSuspend(WPARAM event) {
 } // namespace
 
 Win32PowerWatcher::Win32PowerWatcher(StackTraceManager& caller)
-    : window(nullptr), threadId(0), blockPowerDown(false), failure(nullptr) {
+    : window(nullptr), threadId(0), blockPowerDown(false), failure(nullptr), stopping(false) {
     StackTraceManager frame(caller, kConstructorFrame, __LINE__);
     // Watchers are made one at a time, each including the wait for its window.
     AutoMutexLock classLock(frame, watcherClassLock(), INFINITE);
@@ -120,10 +127,23 @@ Win32PowerWatcher::~Win32PowerWatcher() {
 void Win32PowerWatcher::stopWindowAndThread(StackTraceManager& frame) {
     // The window destroys itself, its WM_DESTROY posts the quit message and
     // the thread's message loop ends.
-    if (window == nullptr || thread.get() == nullptr || !PostMessageW(window, kStopMessage, 0, 0))
+    stopping = true;
+    if (thread.get() == nullptr)
         return;
+    // The thread may be inside this object, so it must end by itself before
+    // the members go: a post refused while the queue is full is tried again
+    // as the thread drains it, and once the window is gone the loop has
+    // ended already.
     try {
-        Win32Synchronization_WaitForSingleObject(frame, Waitable(thread), INFINITE);
+        for (;;) {
+            if (window != nullptr && PostMessageW(window, kStopMessage, 0, 0)) {
+                Win32Synchronization_WaitForSingleObject(frame, Waitable(thread), INFINITE);
+                return;
+            }
+            if (Win32Synchronization_WaitForSingleObject(frame, Waitable(thread), kStopRetryMilliseconds) ==
+                WAIT_OBJECT_0)
+                return;
+        }
     } catch (const IWin32APIException&) {
     }
 }
@@ -201,7 +221,13 @@ unsigned Win32PowerWatcher::runThread() {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        return 0;
+        if (stopping)
+            return 0;
+        // Another program posted the quit message or sent WM_DESTROY: the
+        // power state is no longer followed, which the owner must learn.
+        StackTraceManager& frame = root;
+        fail(frame, PowerWatcherException(frame.getTrace(), kLoopEndedMessage, false, 0));
+        return 1;
     } catch (const IWin32APIException& e) {
         fail(root, e);
         return 1;
@@ -212,13 +238,13 @@ LRESULT CALLBACK Win32PowerWatcher::staticWindowProc(HWND window, UINT message, 
     auto* watcher = reinterpret_cast<Win32PowerWatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (watcher != nullptr)
         return watcher->windowProc(window, message, wParam, lParam);
-    // Before the watcher is attached only the window's own end is handled.
+    // Before the watcher is attached only the window's own end is handled;
+    // posted messages, the stop message among them, wait for the loop.
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
-    case kStopMessage:
-        DestroyWindow(window);
+    case WM_CLOSE:
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -238,6 +264,12 @@ void Win32PowerWatcher::answerPowerBroadcast(StackTraceManager& frame, WPARAM ev
         answer = TRUE;
         return;
     }
+    if (event == PBT_APMSUSPEND) {
+        // Current systems announce a sleep without querying first.
+        suspendEvent->setEvent(frame);
+        changedEvent->setEvent(frame);
+        return;
+    }
     if (endsSuspend(event)) {
         suspendEvent->resetEvent(frame);
         changedEvent->setEvent(frame);
@@ -249,8 +281,12 @@ LRESULT Win32PowerWatcher::windowProc(HWND window, UINT message, WPARAM wParam, 
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
+    case WM_CLOSE:
+        // The default procedure would destroy the window: only the owner ends it.
+        return 0;
     case kStopMessage:
-        DestroyWindow(window);
+        if (stopping)
+            DestroyWindow(window);
         return 0;
     case WM_POWERBROADCAST: {
         RootTrace root(kWindowProcFrame);

@@ -1,7 +1,9 @@
 // Follows the system's power broadcasts on a thread of its own with a hidden
-// window, so that transfers can be refused while a granted suspend has not
-// ended.
+// window, so that transfers can be refused from a granted or announced suspend
+// until the resume.
 #pragma once
+
+#include <atomic>
 
 #include "../ICommonException.h"
 #include "../InterfacePtr.h"
@@ -17,8 +19,10 @@ namespace win32api {
 
 class IWin32PowerWatcher : public IWin32SynchronizationObject {
   public:
-    // False while a granted suspend has not ended. Throws PowerWatcherException
-    // code 0 once the watcher's thread or window has failed.
+    // False from a granted suspend query or a suspend announcement until a
+    // resume or failed-query broadcast. Throws PowerWatcherException code 0
+    // once the watcher's thread or window has failed, or its message loop was
+    // ended by anyone but the destructor.
     virtual bool isPowerReady(StackTraceManager& caller) = 0;
     // As isPowerReady, and throws code 1 when the power is not ready.
     virtual void assertPowerReady(StackTraceManager& caller) = 0;
@@ -37,8 +41,9 @@ class Win32PowerWatcher : public RefCountedObject<IWin32PowerWatcher> {
     explicit Win32PowerWatcher(StackTraceManager& caller);
 
     INT32 queryInterface(const _InterfaceId& interfaceId, void** object) override;
-    // The event set once per granted suspend query, failed query or resume
-    // broadcast, and on failure (automatic reset: one waiter per signal).
+    // The event set once per granted suspend query, suspend announcement,
+    // failed query or resume broadcast, and on failure (automatic reset: one
+    // waiter per signal).
     HANDLE getNativeObject(StackTraceManager& caller) override;
     bool isPowerReady(StackTraceManager& caller) override;
     void assertPowerReady(StackTraceManager& caller) override;
@@ -67,6 +72,8 @@ class Win32PowerWatcher : public RefCountedObject<IWin32PowerWatcher> {
     InterfacePtr<IWin32Mutex> stateLock;
     bool blockPowerDown;
     ICommonException* failure;
+    // Set by the destructor before it posts the stop message.
+    std::atomic<bool> stopping;
 };
 
 } // namespace win32api
