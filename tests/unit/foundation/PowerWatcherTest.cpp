@@ -118,8 +118,8 @@ TEST_F(PowerWatcherTest, AGrantedSuspendQueryMakesThePowerNotReadyUntilAResumeOr
         EXPECT_EQ(notReady->getCause(), nullptr);
 
         // Events that neither query nor end a suspend change nothing.
-        for (WPARAM other : {PBT_APMSTANDBY, PBT_APMQUERYSTANDBY, PBT_APMBATTERYLOW, PBT_APMPOWERSTATUSCHANGE,
-                             PBT_APMOEMEVENT}) {
+        for (WPARAM other :
+             {PBT_APMSTANDBY, PBT_APMQUERYSTANDBY, PBT_APMBATTERYLOW, PBT_APMPOWERSTATUSCHANGE, PBT_APMOEMEVENT}) {
             broadcast(window, other);
             EXPECT_FALSE(watcher->isPowerReady(root)) << "event " << other;
             EXPECT_FALSE(signalled(watcher.get(), root)) << "event " << other;
