@@ -17,6 +17,9 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/wirelane/ccache}
 export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+# The native suites' simulated machine is this run's own: another run on the
+# same host (a developer's, another checkout's) never holds its port locks.
+export WINSIM_MACHINE="test-all-$$"
 # Warnings fail the build here.
 configure_flags=(-DWIRELANE_WERROR=ON)
 

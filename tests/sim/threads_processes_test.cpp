@@ -252,6 +252,38 @@ TEST_F(ThreadsAndProcesses, SecondProcessRacesForTheSamePort) {
                 childOpened, childBusy);
 }
 
+// Port locks are machine-wide, and WINSIM_MACHINE names the machine: a
+// holder on another simulated machine holds nothing here, one on this machine
+// keeps the port.
+TEST_F(ThreadsAndProcesses, APortHeldOnAnotherMachineIsFreeHere) {
+    const std::string name = comName("machines");
+    auto device = winsim::testing::addSerialDevice(wide(name), nullptr);
+    const char* ownMachine = std::getenv("WINSIM_MACHINE");
+    const std::string restore = ownMachine != nullptr ? ownMachine : "";
+    const std::string otherMachine = "elsewhere-" + std::to_string(getpid());
+    setenv("WINSIM_MACHINE", otherMachine.c_str(), 1);
+    ChildProcess elsewhere({PORT_RACE_HELPER, "hold-port", name});
+    if (ownMachine != nullptr)
+        setenv("WINSIM_MACHINE", restore.c_str(), 1);
+    else
+        unsetenv("WINSIM_MACHINE");
+    ASSERT_TRUE(elsewhere.waitForOutput("holding", 30s)) << elsewhere.output();
+
+    WirelanePort here = OpenPortW(w(wide(name)), w(kSerialSettings), 0);
+    ASSERT_NE(here, nullptr) << "the other machine's holder took this machine's lock";
+    EXPECT_EQ(ClosePort(here), 1);
+
+    ChildProcess sameMachine({PORT_RACE_HELPER, "hold-port", name});
+    ASSERT_TRUE(sameMachine.waitForOutput("holding", 30s)) << sameMachine.output();
+    SetLastError(0);
+    EXPECT_EQ(OpenPortW(w(wide(name)), w(kSerialSettings), 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ::kill(sameMachine.pid(), SIGKILL);
+    ::kill(elsewhere.pid(), SIGKILL);
+    EXPECT_TRUE(sameMachine.waitExit(30s));
+    EXPECT_TRUE(elsewhere.waitExit(30s));
+}
+
 // A process is killed while it holds a port. A survivor already waiting for
 // the port finds the lock abandoned: that open fails with 183, the next one
 // succeeds. With nobody waiting, the lock goes with the killed process's last

@@ -77,14 +77,13 @@ void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-// The session whose Local\ names a process shares: WINSIM_SESSION (letters,
-// digits, '-' and '_', up to 32), inherited by the programs it starts; without
-// it every process of the user is in one session. Global\ names span sessions.
-std::string sessionTag() {
-    const char* session = std::getenv("WINSIM_SESSION");
+// A name part from the environment variable VARIABLE: letters, digits, '-'
+// and '_' (anything else becomes '_'), up to 32; empty when it is unset.
+std::string environmentTag(const char* variable) {
+    const char* value = std::getenv(variable);
     std::string tag;
-    for (; session != nullptr && *session != 0 && tag.size() < 32; ++session) {
-        const char c = *session;
+    for (; value != nullptr && *value != 0 && tag.size() < 32; ++value) {
+        const char c = *value;
         const bool plain =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         tag += plain ? c : '_';
@@ -92,12 +91,18 @@ std::string sessionTag() {
     return tag;
 }
 
+// The session whose Local\ names a process shares: WINSIM_SESSION, inherited
+// by the programs it starts; without it every process of the user is in one
+// session. Global\ names span sessions, but not machines: WINSIM_MACHINE
+// names the simulated machine (unset: one machine per user), so two test runs
+// on one host never see each other's port locks.
 std::string segmentPath(const ObjectName& name) {
-    static const std::string session = sessionTag();
-    char path[160];
-    std::snprintf(path, sizeof path, "/winsim-%u-%c%s-%016llx", static_cast<unsigned>(getuid()),
-                  name.global ? 'G' : 'L', name.global ? "" : session.c_str(),
-                  static_cast<unsigned long long>(fnv1a(name.name)));
+    static const std::string session = environmentTag("WINSIM_SESSION");
+    static const std::string machine = environmentTag("WINSIM_MACHINE");
+    char path[200];
+    std::snprintf(path, sizeof path, "/winsim-%u%s%s-%c%s-%016llx", static_cast<unsigned>(getuid()),
+                  machine.empty() ? "" : "-m", machine.c_str(), name.global ? 'G' : 'L',
+                  name.global ? "" : session.c_str(), static_cast<unsigned long long>(fnv1a(name.name)));
     return path;
 }
 
