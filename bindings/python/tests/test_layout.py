@@ -1,0 +1,30 @@
+"""The binding's records against the C header, byte for byte."""
+
+import ctypes
+import dataclasses
+
+import wirelane
+from wirelane import _native
+
+
+def declared(record):
+    fields = []
+    for name, c_type in record._fields_:
+        fields.append((name, getattr(record, name).offset, ctypes.sizeof(c_type)))
+    return ctypes.sizeof(record), fields
+
+
+def test_every_record_has_the_c_headers_size_and_every_field_its_name_offset_and_size(record_layout):
+    for name, expected in sorted(record_layout.items()):
+        assert declared(getattr(_native, name)) == expected, name
+
+
+def test_the_status_has_every_field_of_the_version_2_record(record_layout):
+    names = [field.name for field in dataclasses.fields(wirelane.PrinterStatus)]
+    assert names == [wirelane.snake_case(name) for name, _, _ in record_layout["ParsedStatusV2"][1]]
+
+
+def test_the_field_names_in_snake_case():
+    assert wirelane.snake_case("coverOpen") == "cover_open"
+    assert wirelane.snake_case("slipTOF") == "slip_tof"
+    assert wirelane.snake_case("receiptPaperNearEmptyInner") == "receipt_paper_near_empty_inner"
