@@ -69,9 +69,9 @@ struct KeptPortLock {
     int acquired;
     DWORD failureCode;
     DWORD lastError;
-    HANDLE decided;    // set once the keeper knows whether it holds the lock
-    HANDLE giveBack;   // set to make the keeper release the lock and end
-    HANDLE keeper;     // the thread that owns the mutex
+    HANDLE decided;  // set once the keeper knows whether it holds the lock
+    HANDLE giveBack; // set to make the keeper release the lock and end
+    HANDLE keeper;   // the thread that owns the mutex
 };
 
 namespace {

@@ -9,19 +9,19 @@ namespace {
 
 struct LimitCase {
     uint32_t timeoutMs;
-    DWORD stepMs;     // how far the tick counter moves between polls
-    unsigned polls;   // polls until the limit has passed
+    DWORD stepMs;   // how far the tick counter moves between polls
+    unsigned polls; // polls until the limit has passed
 };
 
 // The tick counter starts just short of its wrap and moves by fixed steps;
 // the limit is counted in polls, not waited for.
 TEST(CheckedBlockLimit, EndsAfterTwentyTimeOutsOrThirtySecondsForEveryTimeOut) {
     const LimitCase cases[] = {
-        {100, 100, 300},                  // the floor: 30 s
-        {1000, 100, 300},                 // 20 s below the floor
-        {2000, 100, 400},                 // 40 s
-        {214748365, 0x7FFFFFFF, 3},       // 20 time-outs just past the counter's range
-        {INFINITE, 0x7FFFFFFF, 41},       // 20 * 0xFFFFFFFF ms
+        {100, 100, 300},            // the floor: 30 s
+        {1000, 100, 300},           // 20 s below the floor
+        {2000, 100, 400},           // 40 s
+        {214748365, 0x7FFFFFFF, 3}, // 20 time-outs just past the counter's range
+        {INFINITE, 0x7FFFFFFF, 41}, // 20 * 0xFFFFFFFF ms
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.timeoutMs);
