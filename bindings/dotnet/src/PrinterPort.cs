@@ -151,12 +151,7 @@ namespace Wirelane
         /// <summary>Asks the printer for its status.</summary>
         public PrinterStatus GetStatus()
         {
-            CheckOpen();
-            ParsedStatusV2 record;
-            NativeMethods.ClearLastError();
-            if (NativeMethods.GetParsedStatusEx(handle, out record, StatusVersion) == 0)
-                throw Failure("status of " + Name + " failed");
-            return new PrinterStatus(record);
+            return StatusCall(NativeMethods.GetParsedStatusEx, "status of ");
         }
 
         /// <summary>Whether the printer is on line.</summary>
@@ -176,12 +171,7 @@ namespace Wirelane
         /// </summary>
         public PrinterStatus BeginCheckedBlock()
         {
-            CheckOpen();
-            ParsedStatusV2 record;
-            NativeMethods.ClearLastError();
-            if (NativeMethods.BeginCheckedBlockEx(handle, out record, StatusVersion) == 0)
-                throw Failure("begin of a checked block on " + Name + " failed");
-            return new PrinterStatus(record);
+            return StatusCall(NativeMethods.BeginCheckedBlockEx, "begin of a checked block on ");
         }
 
         /// <summary>
@@ -191,11 +181,18 @@ namespace Wirelane
         /// </summary>
         public PrinterStatus EndCheckedBlock()
         {
+            return StatusCall(NativeMethods.EndCheckedBlockEx, "end of a checked block on ");
+        }
+
+        private delegate int StatusFunction(PortHandle port, out ParsedStatusV2 status, uint version);
+
+        private PrinterStatus StatusCall(StatusFunction function, string what)
+        {
             CheckOpen();
             ParsedStatusV2 record;
             NativeMethods.ClearLastError();
-            if (NativeMethods.EndCheckedBlockEx(handle, out record, StatusVersion) == 0)
-                throw Failure("end of a checked block on " + Name + " failed");
+            if (function(handle, out record, StatusVersion) == 0)
+                throw Failure(what + Name + " failed");
             return new PrinterStatus(record);
         }
 

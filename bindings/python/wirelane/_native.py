@@ -26,43 +26,6 @@ class ParsedStatusV0(ctypes.Structure):
     ]
 
 
-class ParsedStatusV1(ctypes.Structure):
-    """ParsedStatusV1 of wirelane.h."""
-
-    _fields_ = [
-        ("coverOpen", ctypes.c_uint32),
-        ("offline", ctypes.c_uint32),
-        ("compulsionSwitch", ctypes.c_uint32),
-        ("overTemp", ctypes.c_uint32),
-        ("unrecoverableError", ctypes.c_uint32),
-        ("cutterError", ctypes.c_uint32),
-        ("mechError", ctypes.c_uint32),
-        ("receiveBufferOverflow", ctypes.c_uint32),
-        ("pageModeCmdError", ctypes.c_uint32),
-        ("blackMarkError", ctypes.c_uint32),
-        ("presenterPaperJamError", ctypes.c_uint32),
-        ("headUpError", ctypes.c_uint32),
-        ("receiptBlackMarkDetection", ctypes.c_uint32),
-        ("receiptPaperEmpty", ctypes.c_uint32),
-        ("receiptPaperNearEmptyInner", ctypes.c_uint32),
-        ("receiptPaperNearEmptyOuter", ctypes.c_uint32),
-        ("presenterPaperPresent", ctypes.c_uint32),
-        ("peelerPaperPresent", ctypes.c_uint32),
-        ("stackerFull", ctypes.c_uint32),
-        ("slipTOF", ctypes.c_uint32),
-        ("slipCOF", ctypes.c_uint32),
-        ("slipBOF", ctypes.c_uint32),
-        ("validationPaperPresent", ctypes.c_uint32),
-        ("slipPaperPresent", ctypes.c_uint32),
-        ("etbAvailable", ctypes.c_uint32),
-        ("etbCounter", ctypes.c_uint8),
-        ("presenterState", ctypes.c_uint8),
-        ("reserved", ctypes.c_uint8 * 2),
-        ("rawLength", ctypes.c_uint32),
-        ("raw", ctypes.c_uint8 * 64),
-    ]
-
-
 class ParsedStatusV2(ctypes.Structure):
     """ParsedStatusV2 of wirelane.h."""
 
@@ -100,6 +63,12 @@ class ParsedStatusV2(ctypes.Structure):
         ("rawLength", ctypes.c_uint32),
         ("raw", ctypes.c_uint8 * 64),
     ]
+
+class ParsedStatusV1(ctypes.Structure):
+    """ParsedStatusV1 of wirelane.h: version 2 without the two flags version 2 added."""
+
+    _fields_ = [field for field in ParsedStatusV2._fields_ if field[0] not in ("headThermistorError", "voltageError")]
+
 
 class Library:
     """The loaded library with its functions declared."""
