@@ -280,11 +280,11 @@ class PrinterPort:
     def __del__(self):
         # A port dropped unclosed: closed here when that is its opening thread,
         # which holds its lock; elsewhere the close could not give the lock back.
-        if getattr(self, "_handle", None) is not None and threading.get_ident() == self._thread:
-            try:
+        try:
+            if getattr(self, "_handle", None) is not None and threading.get_ident() == self._thread:
                 self.close()
-            except Exception:  # noqa: BLE001 - nothing can be reported from a finalizer
-                pass
+        except Exception:  # noqa: BLE001 - nothing can be reported from a finalizer (or at exit)
+            pass
 
     def __repr__(self):
         return "<PrinterPort %s%s>" % (self.name, " closed" if self.closed else "")
