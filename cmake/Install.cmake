@@ -7,7 +7,17 @@
 #   include/  wirelane.h, and wirelane_port_library.h for port libraries (both over
 #             wirelane_types.h); on Linux also include/winsim/ (<windows.h> and its siblings)
 #   lib/cmake/Wirelane/  the package: find_package(Wirelane) gives Wirelane::wirelane
+#   share/wirelane/  the bindings' sources: dotnet/Wirelane.Net (the .csproj for
+#             .NET Standard 2.0) and python (pip install share/wirelane/python);
+#             on Linux lib/dotnet/Wirelane.Net.dll, built with Mono
+#   Windows also: lib/Wirelane.lib (for Microsoft's linker) and bin/Wirelane.dll.debug,
+#             the symbols of the stripped DLL
 include(CMakePackageConfigHelpers)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/dotnet/src/ DESTINATION share/wirelane/dotnet/Wirelane.Net)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/ DESTINATION share/wirelane/python
+        PATTERN tests EXCLUDE PATTERN __pycache__ EXCLUDE PATTERN *.egg-info EXCLUDE PATTERN build EXCLUDE
+        PATTERN .gitignore EXCLUDE)
 
 set(WIRELANE_PACKAGE_DESTINATION lib/cmake/Wirelane)
 
@@ -17,7 +27,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane.h ${PROJECT_SOURCE
 install(TARGETS wirelane_cli RUNTIME DESTINATION bin)
 if(WIN32)
   install(TARGETS wirelane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-  install(FILES ${PROJECT_SOURCE_DIR}/wirelane/api/Wirelane.def DESTINATION lib)
+  install(FILES ${PROJECT_SOURCE_DIR}/wirelane/api/Wirelane.def $<TARGET_FILE_DIR:wirelane>/Wirelane.lib DESTINATION lib)
+  install(FILES $<TARGET_FILE:wirelane>.debug DESTINATION bin)
   install(TARGETS wirelane_trace LIBRARY DESTINATION bin)
   set(WIRELANE_PACKAGE_PLATFORM "windows-i686")
 else()

@@ -2,7 +2,7 @@
 #   wirelane_test_address(NAME VAR): VAR is NAME's value; an unknown NAME is an error.
 # Run as a script (cmake -DSOURCE_DIR=... -P TestAddresses.cmake) it checks the
 # table: no name or value twice, and every 127.0.N block that the tests, the
-# benchmark and the scripts write down is one of its values.
+# bindings' suites, the benchmark and the scripts write down is one of its values.
 get_filename_component(wirelane_test_addresses_file ${CMAKE_CURRENT_LIST_DIR}/../tests/test_addresses.txt ABSOLUTE)
 
 # Sets wirelane_test_address_names and wirelane_test_address_<name> in the caller.
@@ -66,7 +66,8 @@ endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.java ${SOURCE_DIR}/tests/*.sh
   ${SOURCE_DIR}/tests/*CMakeLists.txt ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.sh
-  ${SOURCE_DIR}/scripts/*.sh)
+  ${SOURCE_DIR}/scripts/*.sh ${SOURCE_DIR}/bindings/*.cs ${SOURCE_DIR}/bindings/*.py
+  ${SOURCE_DIR}/bindings/*CMakeLists.txt ${SOURCE_DIR}/docs/dotnet.md ${SOURCE_DIR}/docs/python.md)
 foreach(source IN LISTS sources)
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "127\\.0\\.[0-9]+")
   foreach(line IN LISTS lines)

@@ -62,9 +62,9 @@ if [ -z "$native" ]; then
     cmake --build --preset native -j "$(nproc)" --target "${demo_targets[@]}"
     native=build/native
   else
-    echo "=== building the demo's targets (build/demo: no test suites, no TetherJ)"
+    echo "=== building the demo's targets (build/demo: no test suites, no TetherJ, no bindings)"
     cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DWIRELANE_WITH_TESTS=OFF -DWIRELANE_WITH_JAVA=OFF >/dev/null
+      -DWIRELANE_WITH_TESTS=OFF -DWIRELANE_WITH_JAVA=OFF -DWIRELANE_WITH_BINDINGS=OFF >/dev/null
     cmake --build build/demo -j "$(nproc)" --target "${demo_targets[@]}"
     native=build/demo
   fi

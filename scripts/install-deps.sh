@@ -3,8 +3,8 @@
 #   install-deps.sh               everything: the builds, every suite, Wine
 #   install-deps.sh native-demo   only what the native demo builds with (a
 #                                 compiler, CMake, Ninja): no test framework,
-#                                 JDK, mingw-w64, Wine, 32-bit architecture,
-#                                 emulation or fonts
+#                                 JDK, Mono, pytest, mingw-w64, Wine, 32-bit
+#                                 architecture, emulation or fonts
 set -euo pipefail
 profile=${1:-all}
 case "$profile" in
@@ -24,6 +24,18 @@ if [ "$profile" = all ]; then
   command -v xvfb-run >/dev/null || need+=(xvfb)
   command -v javac >/dev/null || need+=(default-jdk-headless)
   [ -f /usr/share/java/junit-platform-console-standalone.jar ] || need+=(junit5)
+  # The .NET binding and its NUnit suite under Mono; the Python binding's pytest suite.
+  command -v mcs >/dev/null || need+=(mono-mcs)
+  command -v mono >/dev/null || need+=(mono-runtime)
+  command -v nunit-console >/dev/null || need+=(nunit-console)
+  [ -f /usr/lib/cli/nunit.framework-2.6.3/nunit.framework.dll ] || need+=(libnunit-cil-dev)
+  command -v pytest-3 >/dev/null || need+=(python3-pytest)
+  # The SDK check installs the Python package with Debian's pip, offline.
+  /usr/bin/python3 -m pip --version >/dev/null 2>&1 || need+=(python3-pip)
+  /usr/bin/python3 -c "import setuptools" 2>/dev/null || need+=(python3-setuptools)
+  # Wirelane.lib (llvm-dlltool) and the SDK check's link with Microsoft's linker flavour (lld-link).
+  command -v llvm-dlltool >/dev/null || need+=(llvm)
+  command -v lld-link >/dev/null || need+=(lld)
   command -v clang++ >/dev/null || need+=(clang)
   command -v ccache >/dev/null || need+=(ccache)
   # The format and tidy checks pin version 14 (Debian bookworm's).

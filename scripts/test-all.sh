@@ -2,8 +2,9 @@
 # Builds both targets and runs every suite: the native suites with ASan/UBSan,
 # the thread/process and hostile-caller suites with TSan, the fuzz targets,
 # and the Windows build under Wine. The plain native tree builds the product,
-# the command, printersim, the SDK and the benchmark, without the suites: they
-# run in the sanitizer build. The Windows suites run under Wine beside the
+# the command, printersim, the SDK, the .NET binding and the benchmark, without
+# the suites: they run in the sanitizer build, except the bindings' suites,
+# which run against the plain tree. The Windows suites run under Wine beside the
 # native stages, one Wine program at a time. Installs what it needs first.
 # Ends with a table of its stages and their minutes.
 set -euo pipefail
@@ -212,6 +213,12 @@ setsid bash -c "$(declare -f run_wine_suites); WINEPREFIX='$WINEPREFIX' prepare_
   >"$wine_log" 2>&1 </dev/null &
 wine_job=$!
 echo "the Windows suites run under Wine in the background; their log: $wine_log"
+
+# The .NET library under Mono with NUnit and the Python package with pytest,
+# against the plain tree's libwirelane.so and printersim (the interpreters
+# are not built with the sanitizers).
+stage "native: .NET and Python bindings"
+ctest --preset native -j "$jobs" --no-tests=error -R '^(dotnet|python)_tests$'
 
 stage "native: clang-tidy"
 bash scripts/check-tidy.sh

@@ -2,6 +2,7 @@
  * of a failed open: on Windows through <windows.h>; on Linux winsim's headers
  * are C++, so it declares the one call itself (libwinsim.so exports it with C
  * linkage). */
+#include <stddef.h>
 #include <wirelane.h>
 
 #if defined(_WIN32)

@@ -5,6 +5,8 @@
 //                                printer there in a checked block and shows
 //                                its status (one program start does both)
 // Exit code 0 when what happened is what was expected.
+#include "loaded_version.h"
+
 #include <windows.h>
 #include <wirelane.h>
 
@@ -88,6 +90,13 @@ int main(int argc, char** argv) {
         std::printf("the status record is not 180 bytes\n");
         return 1;
     }
+    // The header compiled in and the library loaded must be one version.
+    char loaded[32] = "";
+    if (!wirelaneLoadedVersion(loaded, sizeof loaded) || std::strcmp(loaded, WIRELANE_VERSION_STRING) != 0) {
+        std::printf("the loaded library's version is '%s', the header's %s\n", loaded, WIRELANE_VERSION_STRING);
+        return 1;
+    }
+    std::printf("library version %s, as the header's\n", loaded);
     const int missing = openMissingPort();
     return argc > 1 ? (printOn(argv[1]) | missing) : missing;
 }

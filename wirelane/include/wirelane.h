@@ -13,6 +13,17 @@
 #error "a port library includes <wirelane_port_library.h> only: its status functions take other records"
 #endif
 
+/* The version of this header and of the library built with it. The loaded
+ * library tells its own through its file: the version resource of
+ * Wirelane.dll (GetFileVersionInfoW), an ELF note of owner "Wirelane" in
+ * libwirelane.so (docs/api.md, "Versions"). */
+#define WIRELANE_VERSION_MAJOR 0
+#define WIRELANE_VERSION_MINOR 1
+#define WIRELANE_VERSION_PATCH 0
+#define WIRELANE_VERSION_STRING "0.1.0"
+/* MAJOR * 10000 + MINOR * 100 + PATCH, for comparisons in #if. */
+#define WIRELANE_VERSION (WIRELANE_VERSION_MAJOR * 10000 + WIRELANE_VERSION_MINOR * 100 + WIRELANE_VERSION_PATCH)
+
 #include "wirelane_types.h"
 
 #ifdef __cplusplus
