@@ -49,7 +49,7 @@ TEST(CliUsage, HelpNamesTheCommandsAndExitCodes) {
 TEST(CliUsage, VersionNamesTheProgramAndTheRecordOptionIsRenamed) {
     const CliRun run = runCli({"--version"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, std::string("wirelane ") + WIRELANE_VERSION + "\n");
+    EXPECT_EQ(run.out, std::string("wirelane ") + WIRELANE_PROJECT_VERSION + "\n");
     EXPECT_EQ(run.err, "");
     const CliRun help = runCli({"--help"});
     EXPECT_NE(help.out.find("--record-version N"), std::string::npos) << help.out;

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
         return kExitSuccess;
     }
     if (options.version) {
-        // The library exports no version of its own; the command is built with it.
-        std::printf("wirelane %s\n", WIRELANE_VERSION);
+        // The header's version: the command and the library it ships with are built from one tree.
+        std::printf("wirelane %s\n", WIRELANE_VERSION_STRING);
         return kExitSuccess;
     }
     const Command* command = nullptr;
