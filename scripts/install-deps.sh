@@ -38,6 +38,8 @@ if [ "$profile" = all ]; then
   command -v lld-link >/dev/null || need+=(lld)
   command -v clang++ >/dev/null || need+=(clang)
   command -v ccache >/dev/null || need+=(ccache)
+  # docs/printersim.md talks to printersim's control socket through it.
+  command -v socat >/dev/null || need+=(socat)
   # The format and tidy checks pin version 14 (Debian bookworm's).
   command -v clang-format-14 >/dev/null || need+=(clang-format-14)
   command -v clang-tidy-14 >/dev/null || need+=(clang-tidy-14)

@@ -62,6 +62,10 @@ void failPrintQueuePages(const std::u16string& queueName, DWORD error) {
 
 std::vector<PrintJobRecord> printJobs(const std::u16string& queueName) { return winsim::printJobs(queueName); }
 
+void onSpoolerBufferTooSmall(std::function<void(SpoolerCall)> change) {
+    winsim::onSpoolerBufferTooSmall(std::move(change));
+}
+
 std::shared_ptr<SerialLine> addSerialDevice(const std::u16string& name, std::shared_ptr<SerialPeer> peer) {
     auto device = std::make_shared<winsim::SerialDevice>(std::move(peer));
     winsim::plugDevice(name, device);
@@ -120,6 +124,7 @@ void resetMachine() {
         std::lock_guard<std::mutex> guard(winsim::registry::hiveLock());
         winsim::registry::clearHive();
     }
+    onSleep(nullptr);
     winsim::removeAllPrintQueues();
     winsim::unplugAllDevices();
     winsim::ws2::forgetConnectedOptions();

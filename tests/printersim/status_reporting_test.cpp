@@ -182,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"paper_end", Flag::PaperEnd, bytes({0x23, 0x80, 0x08, 0, 0, 0x08, 0x6C, 0, 0})},
         BlockCase{"near_end_inner", Flag::PaperNearEndInner, bytes({0x23, 0x80, 0, 0, 0, 0x04, 0x6C, 0, 0})},
         BlockCase{"near_end_outer", Flag::PaperNearEndOuter, bytes({0x23, 0x80, 0, 0, 0, 0x02, 0x6C, 0, 0})},
-        BlockCase{"presenter_paper", Flag::PresenterPaper, bytes({0x23, 0x80, 0, 0, 0, 0, 0x6E, 0, 0})}),
+        BlockCase{"presenter_paper", Flag::PresenterPaper, bytes({0x23, 0x80, 0, 0, 0, 0, 0x6E, 0, 0})},
+        BlockCase{"slip", Flag::SlipPaper, bytes({0x23, 0x80, 0, 0, 0, 0, 0x2C, 0, 0})},
+        BlockCase{"validation", Flag::ValidationPaper, bytes({0x23, 0x80, 0, 0, 0, 0, 0x4C, 0, 0})},
+        BlockCase{"slip_cof", Flag::SlipFormCenter, bytes({0x23, 0x80, 0, 0, 0, 0, 0x68, 0, 0})},
+        BlockCase{"slip_bof", Flag::SlipFormBottom, bytes({0x23, 0x80, 0, 0, 0, 0, 0x64, 0, 0})},
+        BlockCase{"buffer_overflow", Flag::ReceiveBufferOverflow, bytes({0x23, 0x80, 0, 0, 0x40, 0, 0x6C, 0, 0})},
+        BlockCase{"page_mode_error", Flag::PageModeError, bytes({0x23, 0x80, 0, 0, 0x20, 0, 0x6C, 0, 0})},
+        BlockCase{"black_mark_error", Flag::BlackMarkError, bytes({0x23, 0x80, 0, 0, 0x08, 0, 0x6C, 0, 0})},
+        BlockCase{"black_mark", Flag::BlackMark, bytes({0x23, 0x80, 0, 0, 0, 0x20, 0x6C, 0, 0})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusBlock, FrameBitsStayClearWithEveryConditionOn) {

@@ -25,18 +25,27 @@ Bytes dleEot(uint8_t n) { return {0x10, 0x04, n}; }
 // No write preamble: the bytes a test writes are the bytes the printer gets.
 const std::u16string kNoPreamble = u",,,,,np";
 
+// The queue's "PnPData"/"DeviceInstanceId" value, byte for byte.
+void setDeviceInstanceId(const std::u16string& name, Bytes value) {
+    HANDLE queue = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &queue, nullptr));
+    ASSERT_EQ(SetPrinterDataExW(queue, u"PnPData", u"DeviceInstanceId", REG_SZ, value.data(),
+                                static_cast<DWORD>(value.size())),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(queue);
+}
+
+// The id's characters, with its terminating zero when `terminated`.
+Bytes idBytes(const std::u16string& id, bool terminated = true) {
+    const auto* first = reinterpret_cast<const uint8_t*>(id.c_str());
+    return Bytes(first, first + (id.size() + (terminated ? 1 : 0)) * sizeof(char16_t));
+}
+
 // A queue on a port, with the printer data the plug-and-play system leaves.
 void addQueue(const std::u16string& name, const std::u16string& port, const std::u16string& deviceInstanceId) {
     winsim::testing::addPrintQueue(name, port, u"Kelo Receipt");
-    if (deviceInstanceId.empty())
-        return;
-    HANDLE queue = nullptr;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &queue, nullptr));
-    ASSERT_EQ(SetPrinterDataExW(queue, u"PnPData", u"DeviceInstanceId", REG_SZ,
-                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(deviceInstanceId.c_str())),
-                                static_cast<DWORD>((deviceInstanceId.size() + 1) * sizeof(char16_t))),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ClosePrinter(queue);
+    if (!deviceInstanceId.empty())
+        setDeviceInstanceId(name, idBytes(deviceInstanceId));
 }
 
 uint32_t writeBytes(WirelanePort port, const Bytes& bytes, int* result = nullptr) {
@@ -151,6 +160,81 @@ TEST_F(UsbPrinterClassTest, AQueueFindsItsDeviceInstanceIdOnItselfOrOnAnotherQue
     }
 }
 
+// A device instance id of an odd size (its characters without a terminator,
+// then a stray byte) is read as its whole characters, and nothing past the
+// value is read.
+TEST_F(UsbPrinterClassTest, AnOddSizedDeviceInstanceIdIsReadAsItsWholeCharacters) {
+    addQueue(u"Front", u"USBPRN:Plug", u"");
+    addQueue(u"Plug", u"USB009", u"");
+    Bytes value = idBytes(line().printerInstanceId(), false);
+    value.push_back(0x41);
+    ASSERT_EQ(value.size() % 2, 1u);
+    setDeviceInstanceId(u"Plug", value);
+    const unsigned opensBefore = line().openCount();
+    WirelanePort port = open(u"USBPRN:Front", 200, kNoPreamble);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(line().openCount(), opensBefore + 1);
+    writeBytes(port, bytesOf("odd id\n"));
+    EXPECT_TRUE(printedEventually(model(), "odd id"));
+    close(port);
+}
+
+// Another program adding a queue or growing a value between the spooler's
+// size query and its read: the read is made again with the new size, four
+// reads in all.
+TEST_F(UsbPrinterClassTest, TheQueueSearchRereadsWhatGrewBetweenTheSpoolersTwoCalls) {
+    using winsim::testing::SpoolerCall;
+    const std::u16string id = line().printerInstanceId();
+    struct Case {
+        const char* what;
+        SpoolerCall grows;
+        int changes; // how many of its too-small answers are followed by a change
+        bool opens;
+        int tooSmallAnswers;
+    };
+    const Case cases[] = {
+        {"queues added twice while listing them", SpoolerCall::EnumPrinters, 2, true, 3},
+        {"the id grown twice while reading it", SpoolerCall::GetPrinterDataEx, 2, true, 3},
+        {"queues added at every listing", SpoolerCall::EnumPrinters, 1000, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::u16string> queues = {u"Front", u"Plug", u"Twin"};
+        addQueue(u"Front", u"USBPRN:Plug", u"");
+        addQueue(u"Plug", u"USB009", u"");
+        addQueue(u"Twin", u"USB009", id);
+        int answers = 0;
+        Bytes grownId = idBytes(id);
+        winsim::testing::onSpoolerBufferTooSmall([&](SpoolerCall call) {
+            if (call != c.grows)
+                return;
+            if (answers++ >= c.changes)
+                return;
+            if (call == SpoolerCall::EnumPrinters) {
+                queues.push_back(u"Extra " + std::u16string(static_cast<std::size_t>(answers), u'+'));
+                winsim::testing::addPrintQueue(queues.back(), u"LPT1:", u"Kelo Receipt");
+            } else {
+                grownId.insert(grownId.end(), {0, 0});
+                setDeviceInstanceId(u"Twin", grownId);
+            }
+        });
+        const unsigned opensBefore = line().openCount();
+        WirelanePort port = open(u"USBPRN:Front", 200, kNoPreamble);
+        winsim::testing::onSpoolerBufferTooSmall(nullptr);
+        EXPECT_EQ(port != nullptr, c.opens);
+        EXPECT_EQ(answers, c.tooSmallAnswers);
+        EXPECT_EQ(line().openCount(), opensBefore + (c.opens ? 1u : 0u));
+        if (port != nullptr)
+            close(port);
+        for (const auto& name : queues) {
+            HANDLE queue = nullptr;
+            ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &queue, nullptr));
+            ASSERT_TRUE(DeletePrinter(queue));
+            ClosePrinter(queue);
+        }
+    }
+}
+
 TEST_F(UsbPrinterClassTest, SettingsLettersTurnReadsIntoStatusBytes) {
     std::vector<exchange::Step> offlinePaperEnd = {
         {"first begin command", kFirstBegin, {}},    {"DLE EOT 3", dleEot(3), {0x12}},
@@ -169,7 +253,9 @@ TEST_F(UsbPrinterClassTest, SettingsLettersTurnReadsIntoStatusBytes) {
         {"q and t", u"qt", 10, onlineStatusSteps(), {0x20, 0x10}},
         {"q, t and b", u"tbq", 10, onlineStatusSteps(), {0x20, 0x10, 0, 0, 0, 0, 0, 0, 0}},
         {"b with room for 6 bytes", u"b", 6, onlineStatusSteps(), {}},
+        {"b with room for exactly 7 bytes", u"b", 7, onlineStatusSteps(), {0, 0, 0, 0, 0, 0, 0}},
         {"q, off line with paper end", u"q", 10, offlinePaperEnd, {0x2C}},
+        {"t, off line with paper end", u"t", 10, offlinePaperEnd, {0x18}},
         {"upper case letters: a plain read", u"QTB", 10, {}, {}},
     };
     for (const Case& c : cases) {
@@ -443,6 +529,14 @@ TEST_F(UsbPrinterClassTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsO
     uint32_t online = 0;
     EXPECT_EQ(GetOnlineStatus(port, &online), 0);
     EXPECT_EQ(ResetDevice(port), 0);
+    StatusRecord status;
+    EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), 0);
+    // The checked blocks report a printer that cannot be reached.
+    for (auto* block : {&BeginCheckedBlockEx, &EndCheckedBlockEx}) {
+        StatusRecord record(0);
+        EXPECT_EQ(block(port, &record.v2, 2), 1);
+        EXPECT_EQ(record.v2.offline, 1u);
+    }
     EXPECT_EQ(line().openCount(), opensBefore);
     winsim::testing::broadcastPowerEvent(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(WritePort(port, "awake\n", 6, &count), 1);

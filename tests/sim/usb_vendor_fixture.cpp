@@ -9,8 +9,13 @@ void ScriptedUsbVendorPeer::received(const std::uint8_t* data, std::size_t size)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         received_.insert(received_.end(), data, data + size);
-        if (Bytes(data, data + size) == kRequest)
+        if (Bytes(data, data + size) == kRequest) {
             reply = block_;
+            if (!queued_.empty()) {
+                reply = queued_.front();
+                queued_.pop_front();
+            }
+        }
     }
     if (auto line = line_.lock(); line && reply)
         line->send(reply->data(), reply->size());
@@ -29,6 +34,11 @@ void ScriptedUsbVendorPeer::setStatusByte(uint8_t byte) {
 void ScriptedUsbVendorPeer::answerStatusRequests(std::optional<Bytes> block) {
     std::lock_guard<std::mutex> guard(mutex_);
     block_ = std::move(block);
+}
+
+void ScriptedUsbVendorPeer::queueStatusAnswers(std::vector<Bytes> blocks) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    queued_.assign(blocks.begin(), blocks.end());
 }
 
 Bytes ScriptedUsbVendorPeer::bytes() const {

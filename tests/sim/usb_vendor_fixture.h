@@ -9,12 +9,14 @@
 
 #include <winsim/testing.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 // Records what the host wrote, reports a set status byte, and answers each
-// status request (1B 1E 61 32) with a set block (none: no answer).
+// status request (1B 1E 61 32) with the next queued block, or when none is
+// queued with a set block (none: no answer).
 class ScriptedUsbVendorPeer : public winsim::testing::UsbVendorPeer {
   public:
     void attach(std::shared_ptr<winsim::testing::UsbVendorLine> line) { line_ = std::move(line); }
@@ -22,6 +24,7 @@ class ScriptedUsbVendorPeer : public winsim::testing::UsbVendorPeer {
     std::uint8_t statusByte() override;
     void setStatusByte(uint8_t byte);
     void answerStatusRequests(std::optional<Bytes> block);
+    void queueStatusAnswers(std::vector<Bytes> blocks);
     Bytes bytes() const;
     unsigned statusRequestsSeen() const;
 
@@ -30,6 +33,7 @@ class ScriptedUsbVendorPeer : public winsim::testing::UsbVendorPeer {
     std::weak_ptr<winsim::testing::UsbVendorLine> line_;
     uint8_t statusByte_ = 0x18;
     std::optional<Bytes> block_;
+    std::deque<Bytes> queued_;
     Bytes received_;
 };
 

@@ -93,6 +93,39 @@ TEST_F(UsbVendorTest, StatusOfThePrinter) {
     EXPECT_EQ(paperEnd.v2.receiptPaperEmpty, 1u);
 }
 
+// The status block's slip, validation and error flags the printer sets reach
+// the record, each alone.
+TEST_F(UsbVendorTest, StatusCarriesTheSlipValidationAndErrorFlags) {
+    using printersim::Flag;
+    struct Case {
+        const char* what;
+        Flag flag;
+        uint32_t ParsedStatusV2::*field;
+    };
+    const Case cases[] = {
+        {"slip paper", Flag::SlipPaper, &ParsedStatusV2::slipPaperPresent},
+        {"validation paper", Flag::ValidationPaper, &ParsedStatusV2::validationPaperPresent},
+        {"slip center of form", Flag::SlipFormCenter, &ParsedStatusV2::slipCOF},
+        {"slip bottom of form", Flag::SlipFormBottom, &ParsedStatusV2::slipBOF},
+        {"receive buffer overflow", Flag::ReceiveBufferOverflow, &ParsedStatusV2::receiveBufferOverflow},
+        {"page mode command error", Flag::PageModeError, &ParsedStatusV2::pageModeCmdError},
+        {"black mark error", Flag::BlackMarkError, &ParsedStatusV2::blackMarkError},
+        {"black mark", Flag::BlackMark, &ParsedStatusV2::receiptBlackMarkDetection},
+    };
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().setFlag(c.flag, true);
+        StatusRecord status;
+        ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+        model().setFlag(c.flag, false);
+        for (const Case& other : cases)
+            EXPECT_EQ(status.v2.*other.field, &other == &c ? 1u : 0u) << other.what;
+        EXPECT_EQ(status.v2.offline, 0u);
+    }
+}
+
 struct OnlineCase {
     uint8_t statusByte;
     uint32_t online;
@@ -166,6 +199,56 @@ TEST_F(UsbVendorTest, CheckedBlockOnAnOfflinePrinter) {
     ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 1u);
     EXPECT_EQ(end.v2.coverOpen, 1u);
+}
+
+// The begin's exchange up to where it gives up: the 2503 zero bytes in
+// pieces, stalls waited out up to three in a row, and the ETB and the
+// counter's clear each taken whole or the begin fails there.
+TEST_F(UsbVendorTest, BeginCheckedBlockExchange) {
+    const Bytes request = {0x1B, 0x1E, 0x61, 0x32};
+    const Bytes clear = {0x1B, 0x1E, 0x45, 0x00};
+    const Bytes zeros(2503, 0x00);
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    std::vector<std::size_t> wholeFlush(39, 64); // then 7 more
+    wholeFlush.insert(wholeFlush.begin(), 4);
+    wholeFlush.push_back(7);
+    std::vector<std::size_t> etbRefused = wholeFlush;
+    etbRefused.push_back(0);
+    std::vector<std::size_t> clearCut = wholeFlush;
+    clearCut.insert(clearCut.end(), {1, 4, 2});
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> writeLimits; // the status request's write first
+        std::vector<Bytes> answers;           // to the status requests in turn
+        Bytes sent;
+    };
+    const Bytes ready = vendorStatusBlock(statusWith({}));
+    const Bytes counted = vendorStatusBlock(statusWith({}, 1));
+    const Case cases[] = {
+        {"the whole flush and the ETB, then no status", {}, {ready}, join({request, zeros, {0x17}, request})},
+        {"two stalls in a row waited out", {4, 64, 0, 0}, {ready}, join({request, zeros, {0x17}, request})},
+        {"three stalls in a row end it", {4, 64, 0, 0, 0}, {ready}, join({request, Bytes(64, 0x00)})},
+        {"the ETB not taken", etbRefused, {ready}, join({request, zeros})},
+        {"the counter's clear cut short", clearCut, {ready, counted},
+         join({request, zeros, {0x17}, request, {clear[0], clear[1]}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUsbVendorPeer& peer = useScriptedPeer(comName(), u"");
+        WirelanePort port = open(u"USBVEN:" + comName());
+        ASSERT_NE(port, nullptr);
+        scriptedLine().limitWrites(c.writeLimits);
+        peer.queueStatusAnswers(c.answers);
+        StatusRecord begin;
+        EXPECT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 0);
+        EXPECT_EQ(peer.bytes(), c.sent) << peer.bytes().size() << " bytes: " << hex(peer.bytes());
+        close(port);
+    }
 }
 
 TEST_F(UsbVendorTest, EndCheckedBlockExchange) {

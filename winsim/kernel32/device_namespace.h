@@ -39,8 +39,12 @@ class DeviceChannel {
     virtual void startControl(const std::shared_ptr<IoRequest>& request, DWORD code, const void* in, DWORD inSize,
                               void* out, DWORD outSize);
     // CancelIo: ends the requests `thread` started on this handle with
-    // ERROR_OPERATION_ABORTED and the bytes they moved.
-    virtual void cancel(std::thread::id thread) { (void)thread; }
+    // ERROR_OPERATION_ABORTED and the bytes they moved; the error of a
+    // cancel the device refuses.
+    virtual DWORD cancel(std::thread::id thread) {
+        (void)thread;
+        return ERROR_SUCCESS;
+    }
 };
 
 // What a device handle refers to in the handle table. Calls take the channel

@@ -118,7 +118,7 @@ extern "C" BOOL WINAPI CancelIo(HANDLE hFile) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    channel->cancel(std::this_thread::get_id());
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    const DWORD error = channel->cancel(std::this_thread::get_id());
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
 }

@@ -1,10 +1,48 @@
 #include "kernel_object.h"
 
+#include "../testing/machine.h"
+
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <ctime>
 #include <thread>
 
+namespace {
+
+std::mutex& sleepObserverLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(unsigned long)>& sleepObserver() {
+    static std::function<void(unsigned long)> observer;
+    return observer;
+}
+std::atomic<bool> sleepObserved{false};
+
+} // namespace
+
+namespace winsim::testing {
+
+void onSleep(std::function<void(unsigned long milliseconds)> observer) {
+    std::lock_guard<std::mutex> guard(sleepObserverLock());
+    sleepObserved = static_cast<bool>(observer);
+    sleepObserver() = std::move(observer);
+}
+
+} // namespace winsim::testing
+
 extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
+    if (sleepObserved) {
+        std::function<void(unsigned long)> observer;
+        {
+            std::lock_guard<std::mutex> guard(sleepObserverLock());
+            observer = sleepObserver();
+        }
+        if (observer)
+            observer(dwMilliseconds);
+    }
     if (dwMilliseconds == INFINITE) {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));

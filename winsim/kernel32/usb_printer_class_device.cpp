@@ -8,6 +8,8 @@ namespace {
 // The USB printer-class driver's requests.
 constexpr DWORD kGetLptStatus = 0x220030;
 constexpr DWORD kSoftReset = 0x220040;
+// What CancelIo fails with when there is nothing it can cancel.
+constexpr DWORD kErrorNotFound = 1168;
 
 } // namespace
 
@@ -206,15 +208,47 @@ void UsbPrinterClassDevice::startControl(std::uint64_t openNumber, const std::sh
     request->complete(error, returned);
 }
 
-void UsbPrinterClassDevice::cancel(std::uint64_t openNumber, std::thread::id thread) {
+DWORD UsbPrinterClassDevice::cancel(std::uint64_t openNumber, std::thread::id thread) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (cancelRefused_)
+            return kErrorNotFound;
+    }
     endPending([&](const Pending& p) { return p.openNumber == openNumber && p.request->starter() == thread; },
                ERROR_OPERATION_ABORTED, true);
+    return ERROR_SUCCESS;
 }
 
 void UsbPrinterClassDevice::close(std::uint64_t openNumber) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (cancelRefused_) {
+            // The requests outlive the handle; the open no longer counts.
+            opens_.erase(openNumber);
+            closed_.insert(openNumber);
+            return;
+        }
+    }
     endPending([&](const Pending& p) { return p.openNumber == openNumber; }, ERROR_OPERATION_ABORTED, false);
     std::lock_guard<std::mutex> guard(mutex_);
     opens_.erase(openNumber);
+}
+
+void UsbPrinterClassDevice::refuseCancel(bool refused) {
+    std::set<std::uint64_t> closed;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        cancelRefused_ = refused;
+        if (refused)
+            return;
+        closed.swap(closed_);
+    }
+    endPending([&](const Pending& p) { return closed.count(p.openNumber) != 0; }, ERROR_OPERATION_ABORTED, false);
+}
+
+unsigned UsbPrinterClassDevice::pendingRequests() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return static_cast<unsigned>(pending_.size());
 }
 
 void UsbPrinterClassDevice::send(const std::uint8_t* data, std::size_t size) {

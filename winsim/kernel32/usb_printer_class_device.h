@@ -11,6 +11,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +39,7 @@ class UsbPrinterClassDevice final : public Device,
     void startWrite(std::uint64_t openNumber, const std::shared_ptr<IoRequest>& request, const void* data, DWORD size);
     void startControl(std::uint64_t openNumber, const std::shared_ptr<IoRequest>& request, DWORD code, void* out,
                       DWORD outSize);
-    void cancel(std::uint64_t openNumber, std::thread::id thread);
+    DWORD cancel(std::uint64_t openNumber, std::thread::id thread);
     void close(std::uint64_t openNumber);
 
     // testing::UsbPrinterClassLine
@@ -46,6 +47,8 @@ class UsbPrinterClassDevice final : public Device,
     void resume() override;
     void holdRequests(bool held) override;
     void holdOpen(bool held) override;
+    void refuseCancel(bool refused) override;
+    unsigned pendingRequests() const override;
     std::u16string printerInstanceId() const override { return names_.printerInstanceId; }
     std::u16string devicePath() const override { return names_.devicePath; }
     std::u16string interfaceKeyPath() const override { return names_.interfaceKeyPath; }
@@ -92,6 +95,8 @@ class UsbPrinterClassDevice final : public Device,
     bool unplugged_ = false;
     bool heldElsewhere_ = false;
     bool requestsHeld_ = false;
+    bool cancelRefused_ = false;
+    std::set<std::uint64_t> closed_; // opens closed while requests of theirs were kept
     std::map<std::uint64_t, DWORD> opens_; // open number -> sharing mode
     std::uint64_t openNumber_ = 0;
     std::deque<std::vector<std::uint8_t>> input_; // packets for the host, oldest first
@@ -121,7 +126,7 @@ class UsbPrinterClassChannel final : public DeviceChannel {
                       DWORD outSize) override {
         device_->startControl(openNumber_, request, code, out, outSize);
     }
-    void cancel(std::thread::id thread) override { device_->cancel(openNumber_, thread); }
+    DWORD cancel(std::thread::id thread) override { return device_->cancel(openNumber_, thread); }
 
   private:
     const std::shared_ptr<UsbPrinterClassDevice> device_;

@@ -1,5 +1,7 @@
 #include "usb_vendor_device.h"
 
+#include <algorithm>
+
 namespace winsim {
 
 UsbVendorDevice::UsbVendorDevice(std::shared_ptr<testing::UsbVendorPeer> peer) : PeerDevice(std::move(peer)) {}
@@ -46,14 +48,22 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
         return error;
     if (size == 0)
         return ERROR_SUCCESS;
-    // The driver hands each write to the printer whole.
-    callPeer(lock, [&](testing::UsbVendorPeer* peer) {
-        if (peer)
-            peer->received(data, size);
-    });
+    // The driver hands each write to the printer whole, unless a test
+    // limits it.
+    DWORD taken = size;
+    if (!writeLimits_.empty()) {
+        taken = static_cast<DWORD>(std::min<std::size_t>(size, writeLimits_.front()));
+        writeLimits_.pop_front();
+    }
+    if (taken != 0) {
+        callPeer(lock, [&](testing::UsbVendorPeer* peer) {
+            if (peer)
+                peer->received(data, taken);
+        });
+    }
     if (DWORD error = callError(openNumber))
         return error; // unplugged while the printer took it
-    done = size;
+    done = taken;
     return ERROR_SUCCESS;
 }
 
@@ -104,6 +114,11 @@ void UsbVendorDevice::send(const std::uint8_t* data, std::size_t size) {
 void UsbVendorDevice::failCalls(unsigned long error) { setCallError(error); }
 void UsbVendorDevice::failOpens(unsigned long error) { setOpenError(error); }
 void UsbVendorDevice::failRequest(unsigned long code, unsigned long error) { setRequestError(code, error); }
+void UsbVendorDevice::limitWrites(std::vector<std::size_t> takes) {
+    Lock lock(mutex_);
+    writeLimits_.assign(takes.begin(), takes.end());
+}
+
 COMMTIMEOUTS UsbVendorDevice::timeouts() const { return currentTimeouts(); }
 std::size_t UsbVendorDevice::pendingInput() const { return queuedInput(); }
 

@@ -6,6 +6,7 @@
 #include "peer_device.h"
 
 #include <cstdint>
+#include <deque>
 
 namespace winsim {
 
@@ -35,6 +36,7 @@ class UsbVendorDevice final : public Device,
     void failCalls(unsigned long error) override;
     void failOpens(unsigned long error) override;
     void failRequest(unsigned long code, unsigned long error) override;
+    void limitWrites(std::vector<std::size_t> takes) override;
     COMMTIMEOUTS timeouts() const override;
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
@@ -52,6 +54,7 @@ class UsbVendorDevice final : public Device,
     unsigned opensMade_ = 0;
     unsigned statusRequests_ = 0;
     unsigned resetRequests_ = 0;
+    std::deque<std::size_t> writeLimits_;
 };
 
 // One open of a UsbVendorDevice, behind the handle CreateFileW returned.

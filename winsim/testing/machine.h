@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace winsim::testing {
 
 // Back to a machine without queues, devices, device nodes or registry keys;
 // the socket options seen so far are forgotten.
 void resetMachine();
+
+// Runs `observer` with the argument of every Sleep call, on the calling
+// thread before it sleeps: a pause a test checks without timing it. Empty:
+// none; a machine reset clears it.
+void onSleep(std::function<void(unsigned long milliseconds)> observer);
 
 // Handles open in this process (kernel objects of every kind).
 std::size_t openHandleCount();

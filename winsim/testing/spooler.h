@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
 // open on the queue fails with this error (0: none) and changes nothing, as
 // when the spooler cannot store the job.
 void failPrintQueuePages(const std::u16string& queueName, DWORD error);
+
+// The spooler calls a caller makes twice, first for the size and then to read.
+enum class SpoolerCall { GetPrinter, GetJob, EnumPrinters, GetPrinterDataEx };
+// Runs `change` each time one of those calls answers that the caller's buffer
+// is too small (the size query's answer included), after the answer and
+// outside the spooler's lock: another program changing the spooler between a
+// caller's two calls. The last error stays the call's. Empty: none; a machine
+// reset clears it.
+void onSpoolerBufferTooSmall(std::function<void(SpoolerCall)> change);
 
 enum class PrintJobState { Spooling, Waiting, Printed, Deleted };
 struct PrintJobRecord {

@@ -42,6 +42,14 @@ class UsbPrinterClassLine : public DeviceLine {
     // spooler does while it prints): every open fails with
     // ERROR_SHARING_VIOLATION.
     virtual void holdOpen(bool held) = 0;
+    // While refused, CancelIo on the device's handles fails with
+    // ERROR_NOT_FOUND and ends nothing, and closing a handle leaves its
+    // requests pending (a driver ending them in its own time): each still
+    // ends as the device completes it, at an unplug, or with
+    // ERROR_OPERATION_ABORTED when the refusal is lifted.
+    virtual void refuseCancel(bool refused) = 0;
+    // Requests started and not yet ended, of any handle.
+    virtual unsigned pendingRequests() const = 0;
     // The names under which the system knows the device: the printer-class
     // node's instance id (a queue's "PnPData"/"DeviceInstanceId"), the
     // interface's device path, and the registry key (under

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace winsim::testing {
 
@@ -34,6 +35,9 @@ constexpr DWORD kUsbVendorResetRequest = 0x220014;
 // unplug. Its time-outs are what SetCommTimeouts set last.
 class UsbVendorLine : public DriverPortLine {
   public:
+    // The next writes take at most these many bytes each, in order, and end
+    // with the count that went, as a write time-out does (0: a stall).
+    virtual void limitWrites(std::vector<std::size_t> takes) = 0;
     // Status and reset requests answered.
     virtual unsigned statusRequests() const = 0;
     virtual unsigned resetRequests() const = 0;

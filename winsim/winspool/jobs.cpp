@@ -93,7 +93,9 @@ BOOL setLevel(Queue& queue, const std::shared_ptr<Job>& job, DWORD level, LPBYTE
 
 } // namespace
 
-extern "C" BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+namespace {
+
+BOOL getJob(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
     auto printer = printerOf(hPrinter);
     if (!printer)
         return FALSE;
@@ -154,6 +156,15 @@ extern "C" BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
     default:
         return fail(ERROR_INVALID_LEVEL);
     }
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+    const BOOL result = getJob(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
+    if (!result && GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        answeredTooSmall(winsim::testing::SpoolerCall::GetJob);
+    return result;
 }
 
 extern "C" BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {

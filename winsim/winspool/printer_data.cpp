@@ -25,10 +25,8 @@ PrinterValue* findValue(PrinterKey& key, const std::u16string& name) {
     return nullptr;
 }
 
-} // namespace
-
-extern "C" DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
-                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+DWORD getPrinterDataEx(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                       DWORD nSize, LPDWORD pcbNeeded) {
     auto printer = printerOf(hPrinter);
     if (!printer)
         return ERROR_INVALID_HANDLE;
@@ -50,6 +48,16 @@ extern "C" DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPC
     if (!value->bytes.empty())
         std::memcpy(pData, value->bytes.data(), value->bytes.size());
     return ERROR_SUCCESS;
+}
+
+} // namespace
+
+extern "C" DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+    const DWORD status = getPrinterDataEx(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
+    if (status == ERROR_MORE_DATA)
+        answeredTooSmall(winsim::testing::SpoolerCall::GetPrinterDataEx);
+    return status;
 }
 
 extern "C" DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,

@@ -287,7 +287,9 @@ BOOL setLevel(PrinterHandle& printer, DWORD level, LPBYTE record) {
 
 } // namespace
 
-extern "C" BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+namespace {
+
+BOOL getPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
     auto printer = printerOf(hPrinter);
     if (!printer)
         return FALSE;
@@ -299,6 +301,15 @@ extern "C" BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
     if (!permits(*printer, Level == 3 ? READ_CONTROL : PRINTER_ACCESS_USE))
         return FALSE;
     return getLevel(*printer, Level, pPrinter, cbBuf, pcbNeeded);
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    const BOOL result = getPrinter(hPrinter, Level, pPrinter, cbBuf, pcbNeeded);
+    if (!result && GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        answeredTooSmall(winsim::testing::SpoolerCall::GetPrinter);
+    return result;
 }
 
 extern "C" BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {

@@ -10,10 +10,8 @@ std::u16string describe(const Queue& queue) {
     return queue.name + u"," + queue.driver + u"," + queue.location.value_or(u"");
 }
 
-} // namespace
-
-extern "C" BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
-                                     LPDWORD pcbNeeded, LPDWORD pcReturned) {
+BOOL enumPrinters(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                  LPDWORD pcReturned) {
     if (pcbNeeded == nullptr || pcReturned == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -75,4 +73,14 @@ extern "C" BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBY
     if (packed)
         *pcReturned = static_cast<DWORD>(listed.size());
     return packed;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                     LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    const BOOL result = enumPrinters(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+    if (!result && GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        answeredTooSmall(winsim::testing::SpoolerCall::EnumPrinters);
+    return result;
 }

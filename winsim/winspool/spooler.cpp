@@ -219,6 +219,7 @@ void addPrintQueue(const std::u16string& name, const std::u16string& portName) {
 }
 
 void removeAllPrintQueues() {
+    onSpoolerBufferTooSmall(nullptr);
     std::lock_guard<std::mutex> guard(spool::spooler().lock);
     spool::resetSpooler();
 }

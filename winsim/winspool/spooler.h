@@ -154,6 +154,10 @@ void printWaitingJobs(Queue& queue);
 
 void resetSpooler();
 
+// Called, without the lock, after `call` answered that the caller's buffer is
+// too small: the test's change, if any, with the last error kept.
+void answeredTooSmall(testing::SpoolerCall call);
+
 } // namespace spool
 
 // For winsim's testing panel.
@@ -166,6 +170,7 @@ void setPrintQueueRights(const std::u16string& queueName, DWORD rights);
 void failPrintQueueWrites(const std::u16string& queueName, DWORD error);
 void failPrintQueuePages(const std::u16string& queueName, DWORD error);
 std::vector<testing::PrintJobRecord> printJobs(const std::u16string& queueName);
+void onSpoolerBufferTooSmall(std::function<void(testing::SpoolerCall)> change);
 void removeAllPrintQueues();
 
 } // namespace winsim

@@ -85,6 +85,40 @@ void failPrintQueuePages(const std::u16string& queueName, DWORD error) {
         queue->pageFailure = error;
 }
 
+namespace spool {
+namespace {
+
+std::mutex& tooSmallHookLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(testing::SpoolerCall)>& tooSmallHook() {
+    static std::function<void(testing::SpoolerCall)> hook;
+    return hook;
+}
+
+} // namespace
+
+void answeredTooSmall(testing::SpoolerCall call) {
+    std::function<void(testing::SpoolerCall)> change;
+    {
+        std::lock_guard<std::mutex> guard(tooSmallHookLock());
+        change = tooSmallHook();
+    }
+    if (!change)
+        return;
+    const DWORD error = GetLastError();
+    change(call);
+    SetLastError(error);
+}
+
+} // namespace spool
+
+void onSpoolerBufferTooSmall(std::function<void(testing::SpoolerCall)> change) {
+    std::lock_guard<std::mutex> guard(spool::tooSmallHookLock());
+    spool::tooSmallHook() = std::move(change);
+}
+
 std::vector<testing::PrintJobRecord> printJobs(const std::u16string& queueName) {
     std::lock_guard<std::mutex> guard(spooler().lock);
     std::vector<testing::PrintJobRecord> records;

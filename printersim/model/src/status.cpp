@@ -6,6 +6,8 @@ namespace {
 constexpr const char* kFlagNames[kFlagCount] = {
     "cover",      "paper-end",  "near-end-inner",   "near-end-outer", "offline",       "unrecoverable",   "cutter",
     "mechanical", "compulsion", "over-temperature", "head-up",        "presenter-jam", "presenter-paper",
+    "slip",       "validation", "slip-cof",         "slip-bof",       "buffer-overflow", "page-mode-error",
+    "black-mark-error", "black-mark",
 };
 
 std::uint8_t bit(bool on, int n) { return on ? static_cast<std::uint8_t>(1u << n) : 0; }
@@ -81,13 +83,16 @@ std::array<std::uint8_t, kStatusBlockLength> statusBlock(const Status& s) {
     b[2] = bit(s.has(Flag::CoverOpen), 5) | bit(s.offline(), 3) | bit(s.has(Flag::CompulsionSwitch), 2);
     b[3] = bit(s.has(Flag::OverTemperature), 6) | bit(s.has(Flag::UnrecoverableError), 5) |
            bit(s.has(Flag::CutterError), 3) | bit(s.has(Flag::MechanicalError), 2);
-    b[4] = bit(s.has(Flag::PresenterJam), 2) | bit(s.has(Flag::HeadUp), 1);
-    b[5] =
-        bit(s.has(Flag::PaperEnd), 3) | bit(s.has(Flag::PaperNearEndInner), 2) | bit(s.has(Flag::PaperNearEndOuter), 1);
-    // A receipt-only printer: no slip or validation paper (bits 6 and 5 both
-    // set), slip sensors see no form (bits 3 and 2 set); bit 1 is paper in
-    // the presenter.
-    b[6] = 0x6C | bit(s.has(Flag::PresenterPaper), 1);
+    b[4] = bit(s.has(Flag::ReceiveBufferOverflow), 6) | bit(s.has(Flag::PageModeError), 5) |
+           bit(s.has(Flag::BlackMarkError), 3) | bit(s.has(Flag::PresenterJam), 2) | bit(s.has(Flag::HeadUp), 1);
+    b[5] = bit(s.has(Flag::BlackMark), 5) | bit(s.has(Flag::PaperEnd), 3) | bit(s.has(Flag::PaperNearEndInner), 2) |
+           bit(s.has(Flag::PaperNearEndOuter), 1);
+    // Bit 6 clear: slip paper; else bit 5 clear: validation paper. Bits 3 and
+    // 2 clear: the slip's bottom and center sensors see a form. Bit 1: paper
+    // in the presenter. With none of these, 0x6C.
+    b[6] = bit(!s.has(Flag::SlipPaper), 6) | bit(!s.has(Flag::ValidationPaper), 5) |
+           bit(!s.has(Flag::SlipFormBottom), 3) | bit(!s.has(Flag::SlipFormCenter), 2) |
+           bit(s.has(Flag::PresenterPaper), 1);
     const std::uint8_t etb = s.etbCounter & 0x1F;
     b[7] = static_cast<std::uint8_t>(((etb & 0x07) << 1) | ((etb & 0x18) << 2));
     b[8] = static_cast<std::uint8_t>((s.presenterState & 0x07) << 1);

@@ -3,6 +3,7 @@
 #include "../MemoryBuffer.h"
 #include "../OutOfBoundsException.h"
 #include "PrinterCalls.h"
+#include "SpoolerReads.h"
 #include "SpoolerRecord.h"
 #include "Win32APIException.h"
 #include "Win32APIFunction.h"
@@ -32,10 +33,10 @@ const char kSetJobWrapperFrame[] = "com::KeloVantrix::win32api::Win32API_SetJob"
 template <class Buffer, class Interface>
 InterfacePtr<Interface> readJobInfo(StackTraceManager& frame, HANDLE printer, DWORD jobId, DWORD level) {
     const DWORD size = Win32API_GetJobInfoSize(frame, printer, jobId, level);
-    InterfacePtr<Interface> info(new (frame) Buffer(frame, size));
-    DWORD needed = 0;
-    Win32API_GetJob(frame, printer, jobId, level, info->getBuffer(frame), size, &needed);
-    return info;
+    return readGrowing<Buffer, Interface>(
+        frame, size, ERROR_INSUFFICIENT_BUFFER, [&](InterfacePtr<Interface>& info, DWORD bytes, DWORD& needed) {
+            Win32API_GetJob(frame, printer, jobId, level, info->getBuffer(frame), bytes, &needed);
+        });
 }
 
 } // namespace
@@ -165,11 +166,12 @@ InterfacePtr<IMemoryBuffer> Win32Printer::getPrinterDataEx(StackTraceManager& ca
                                                            LPCWSTR valueName, LPDWORD type) {
     StackTraceManager frame(caller, kGetPrinterDataExFrame, __LINE__);
     const DWORD size = Win32API_GetPrinterDataExSize(frame, printer, keyName, valueName, type);
-    InterfacePtr<IMemoryBuffer> data(new (frame) MemoryBuffer(frame, size));
-    DWORD returned = 0;
-    Win32API_GetPrinterDataEx(frame, printer, keyName, valueName, type, data->getBuffer(frame), size, &returned);
-    data->setSize(frame, returned);
-    return data;
+    return readGrowing<MemoryBuffer, IMemoryBuffer>(
+        frame, size, ERROR_MORE_DATA, [&](InterfacePtr<IMemoryBuffer>& data, DWORD bytes, DWORD& needed) {
+            Win32API_GetPrinterDataEx(frame, printer, keyName, valueName, type, data->getBuffer(frame), bytes,
+                                      &needed);
+            data->setSize(frame, needed);
+        });
 }
 
 BOOL Win32Printer::deletePrinter(StackTraceManager& caller) {

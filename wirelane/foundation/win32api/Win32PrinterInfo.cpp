@@ -2,6 +2,7 @@
 #include "Win32Printer.h"
 
 #include "PrinterCalls.h"
+#include "SpoolerReads.h"
 #include "SpoolerRecord.h"
 #include "Win32APIFunction.h"
 
@@ -41,10 +42,10 @@ template <class Buffer, class Interface>
 InterfacePtr<Interface> readLevel(StackTraceManager& caller, HANDLE printer, DWORD level) {
     StackTraceManager frame(caller, kGetFrames[level], __LINE__);
     const DWORD size = Win32API_GetPrinterInfoSize(frame, printer, level);
-    InterfacePtr<Interface> info(new (frame) Buffer(frame, size));
-    DWORD needed = 0;
-    Win32API_GetPrinter(frame, printer, level, info->getBuffer(frame), size, &needed);
-    return info;
+    return readGrowing<Buffer, Interface>(
+        frame, size, ERROR_INSUFFICIENT_BUFFER, [&](InterfacePtr<Interface>& info, DWORD bytes, DWORD& needed) {
+            Win32API_GetPrinter(frame, printer, level, info->getBuffer(frame), bytes, &needed);
+        });
 }
 
 // SetPrinterW at the level with command 0. The caller's reference is dropped

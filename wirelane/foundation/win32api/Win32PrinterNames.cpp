@@ -5,6 +5,7 @@
 #include "../MemoryBuffer.h"
 #include "../Vector.h"
 #include "PrinterCalls.h"
+#include "SpoolerReads.h"
 #include "Win32APIException.h"
 
 namespace com {
@@ -27,8 +28,11 @@ InterfacePtr<IVector> IWin32Printer::enumPrinterNames(StackTraceManager& caller)
         if (failure.getLastError() != ERROR_INSUFFICIENT_BUFFER)
             throw;
     }
-    InterfacePtr<IMemoryBuffer> list(new (frame) MemoryBuffer(frame, needed));
-    Win32API_EnumPrinters(frame, PRINTER_ENUM_LOCAL, nullptr, 1, list->getBuffer(frame), needed, &needed, &returned);
+    InterfacePtr<IMemoryBuffer> list = readGrowing<MemoryBuffer, IMemoryBuffer>(
+        frame, needed, ERROR_INSUFFICIENT_BUFFER, [&](InterfacePtr<IMemoryBuffer>& buffer, DWORD bytes, DWORD& asked) {
+            Win32API_EnumPrinters(frame, PRINTER_ENUM_LOCAL, nullptr, 1, buffer->getBuffer(frame), bytes, &asked,
+                                  &returned);
+        });
 
     InterfacePtr<IVector> names(new (frame) Vector(frame));
     const auto* printers = reinterpret_cast<const PRINTER_INFO_1W*>(list->getBuffer(frame));

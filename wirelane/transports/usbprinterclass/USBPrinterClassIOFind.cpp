@@ -119,13 +119,13 @@ HANDLE USBPrinterClassIO::openByPortNumber(StackTraceManager& frame) {
 }
 
 HANDLE USBPrinterClassIO::openByDeviceInstance(StackTraceManager& frame) {
-    // The id as stored, with a terminating zero added in case the value
-    // lacks one.
-    const UINT32 idSize = deviceInstanceId->getSize(frame);
-    HeapMemory id(idSize + sizeof(WCHAR));
+    // The id's whole characters as stored, with a terminating zero added in
+    // case the value lacks one; a stray odd byte at its end is no character.
+    const UINT32 idChars = deviceInstanceId->getSize(frame) / sizeof(WCHAR);
+    HeapMemory id((idChars + 1) * sizeof(WCHAR));
     if (id.bytes == nullptr)
         throwNoSuchPort(frame);
-    std::memcpy(id.bytes, deviceInstanceId->getBuffer(frame), idSize);
+    std::memcpy(id.bytes, deviceInstanceId->getBuffer(frame), idChars * sizeof(WCHAR));
 
     DEVINST node = 0;
     win32api::Win32API_CM_Locate_DevNode(frame, &node, static_cast<DEVINSTID_W>(id.bytes), CM_LOCATE_DEVNODE_NORMAL);

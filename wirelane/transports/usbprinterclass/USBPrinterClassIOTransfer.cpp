@@ -21,24 +21,39 @@ const char kWriteFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClass
 const char kReadFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::read";
 const char kControlFrame[] = "com::KeloVantrix::usbprinterclassio::USBPrinterClassIO::control";
 
+// An OVERLAPPED's Internal while its request runs (STATUS_PENDING).
+constexpr ULONG_PTR kRequestPending = 0x103;
+
 // How a request that is still outstanding when a failure leaves ends.
 enum class Salvage {
     TransferCounts, // success or aborted: the bytes moved stand
     SuccessOnly,    // only a request that succeeded stands
 };
 
-// Cancels the calling thread's request and waits for it to end. True when
-// the operation may return normally with `count`; false when the failure
-// that led here must go on.
-bool cancelOutstanding(HANDLE device, OVERLAPPED& overlapped, DWORD& count, Salvage salvage) {
-    if (!CancelIo(device))
+// Ends the calling thread's request before its OVERLAPPED and buffer go
+// away. True when the operation may return normally with `count`; false when
+// the failure that led here must go on. A device that refuses the cancel
+// still ends the request when its handle is closed, in its own time: the
+// handle is closed and the request waited for, and only a success stands.
+bool endOutstanding(UniqueFile& device, OVERLAPPED& overlapped, DWORD& count, Salvage salvage) {
+    if (CancelIo(device.get())) {
+        DWORD done = 0;
+        const BOOL result = GetOverlappedResult(device.get(), &overlapped, &done, TRUE);
+        const bool stands =
+            result || (salvage == Salvage::TransferCounts && GetLastError() == ERROR_OPERATION_ABORTED);
+        if (stands)
+            count = done;
+        return stands;
+    }
+    const DWORD error = GetLastError();
+    device.reset();
+    while (overlapped.Internal == kRequestPending)
+        WaitForSingleObject(overlapped.hEvent, INFINITE);
+    SetLastError(error);
+    if (overlapped.Internal != 0)
         return false;
-    DWORD done = 0;
-    const BOOL result = GetOverlappedResult(device, &overlapped, &done, TRUE);
-    const bool stands = result || (salvage == Salvage::TransferCounts && GetLastError() == ERROR_OPERATION_ABORTED);
-    if (stands)
-        count = done;
-    return stands;
+    count = static_cast<DWORD>(overlapped.InternalHigh);
+    return true;
 }
 
 OVERLAPPED overlappedWith(HANDLE event) {
@@ -52,7 +67,7 @@ OVERLAPPED overlappedWith(HANDLE event) {
 // into `count` once `event` says it ended within `timeoutMs`, else it is
 // cancelled and what `salvage` keeps of it stands.
 template <typename Issue>
-void completeRequest(StackTraceManager& frame, HANDLE device, OVERLAPPED& overlapped,
+void completeRequest(StackTraceManager& frame, UniqueFile& device, OVERLAPPED& overlapped,
                      const InterfacePtr<win32api::IWin32SynchronizationObject>& event, DWORD timeoutMs, DWORD* count,
                      Salvage salvage, Issue issue) {
     bool outstanding = false;
@@ -60,10 +75,15 @@ void completeRequest(StackTraceManager& frame, HANDLE device, OVERLAPPED& overla
         issue();
         outstanding = true;
         win32api::Win32Synchronization_WaitForSingleObject(frame, event, timeoutMs);
-        win32api::Win32API_GetOverlappedResult(frame, device, &overlapped, count, FALSE);
+        win32api::Win32API_GetOverlappedResult(frame, device.get(), &overlapped, count, FALSE);
     } catch (const ICommonException&) {
-        if (!outstanding || !cancelOutstanding(device, overlapped, *count, salvage))
+        if (!outstanding || !endOutstanding(device, overlapped, *count, salvage))
             throw;
+    } catch (...) {
+        DWORD ignored = 0;
+        if (outstanding)
+            endOutstanding(device, overlapped, ignored, salvage);
+        throw;
     }
 }
 
@@ -97,9 +117,14 @@ void USBPrinterClassIO::write(StackTraceManager& caller, const BYTE* bytes, DWOR
         }
     } catch (const ICommonException&) {
         DWORD done = 0;
-        if (!outstanding || !cancelOutstanding(device.get(), overlapped, done, Salvage::TransferCounts))
+        if (!outstanding || !endOutstanding(device, overlapped, done, Salvage::TransferCounts))
             throw;
         *written += done;
+    } catch (...) {
+        DWORD ignored = 0;
+        if (outstanding)
+            endOutstanding(device, overlapped, ignored, Salvage::TransferCounts);
+        throw;
     }
 }
 
@@ -110,7 +135,7 @@ void USBPrinterClassIO::read(StackTraceManager& caller, BYTE* buffer, DWORD size
     powerWatcher->assertPowerReady(frame);
     UniqueFile device(openUSB(frame));
     OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
-    completeRequest(frame, device.get(), overlapped, ioEvent, timeoutMs, count, Salvage::TransferCounts,
+    completeRequest(frame, device, overlapped, ioEvent, timeoutMs, count, Salvage::TransferCounts,
                     [&] { win32api::Win32API_ReadFile(frame, device.get(), buffer, size, count, &overlapped); });
 }
 
@@ -122,7 +147,7 @@ void USBPrinterClassIO::control(StackTraceManager& caller, DWORD code, LPVOID in
     powerWatcher->assertPowerReady(frame);
     UniqueFile device(openUSB(frame));
     OVERLAPPED overlapped = overlappedWith(ioEvent->getNativeObject(frame));
-    completeRequest(frame, device.get(), overlapped, ioEvent, timeoutMs, returned, Salvage::SuccessOnly, [&] {
+    completeRequest(frame, device, overlapped, ioEvent, timeoutMs, returned, Salvage::SuccessOnly, [&] {
         win32api::Win32API_DeviceIOControl(frame, device.get(), code, input, inputSize, output, outputSize, returned,
                                            &overlapped);
     });

@@ -52,5 +52,6 @@ bool usbWriteWhole(PortHandle* handle, const uint8_t* bytes, uint32_t count);
 // The record's raw bytes and rawLength from one read; false when it threw.
 bool usbReadReply(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status);
 // Reads into a scratch buffer and drops what came: bytes the printer sent
-// before the host asked. With a time-out of 0 only what is there already.
+// before the host asked. With a time-out of 0 it waits for nothing and takes
+// what the driver hands the read before it is cancelled.
 void usbDropUnasked(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs);

@@ -28,8 +28,17 @@ enum class Flag {
     HeadUp,
     PresenterJam,
     PresenterPaper,
+    // Reported in the status block only.
+    SlipPaper,             // a slip form is inserted (wins over validation paper)
+    ValidationPaper,       // a validation form is inserted
+    SlipFormCenter,        // the slip's center-of-form sensor sees paper
+    SlipFormBottom,        // the slip's bottom-of-form sensor sees paper
+    ReceiveBufferOverflow,
+    PageModeError,         // a page-mode command error
+    BlackMarkError,
+    BlackMark,             // a black mark under the receipt sensor
 };
-constexpr int kFlagCount = static_cast<int>(Flag::PresenterPaper) + 1;
+constexpr int kFlagCount = static_cast<int>(Flag::BlackMark) + 1;
 
 // Command-line names of the flags ("cover", "paper-end", ...).
 const char* flagName(Flag flag);
