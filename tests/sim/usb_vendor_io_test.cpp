@@ -234,7 +234,9 @@ TEST_F(UsbVendorTest, BeginCheckedBlockExchange) {
         {"two stalls in a row waited out", {4, 64, 0, 0}, {ready}, join({request, zeros, {0x17}, request})},
         {"three stalls in a row end it", {4, 64, 0, 0, 0}, {ready}, join({request, Bytes(64, 0x00)})},
         {"the ETB not taken", etbRefused, {ready}, join({request, zeros})},
-        {"the counter's clear cut short", clearCut, {ready, counted},
+        {"the counter's clear cut short",
+         clearCut,
+         {ready, counted},
          join({request, zeros, {0x17}, request, {clear[0], clear[1]}})},
     };
     for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <mutex>
-#include <ctime>
 #include <thread>
 
 namespace {

@@ -11,8 +11,8 @@
 #include <deque>
 #include <list>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace winsim {
@@ -96,7 +96,7 @@ class UsbPrinterClassDevice final : public Device,
     bool heldElsewhere_ = false;
     bool requestsHeld_ = false;
     bool cancelRefused_ = false;
-    std::set<std::uint64_t> closed_; // opens closed while requests of theirs were kept
+    std::set<std::uint64_t> closed_;       // opens closed while requests of theirs were kept
     std::map<std::uint64_t, DWORD> opens_; // open number -> sharing mode
     std::uint64_t openNumber_ = 0;
     std::deque<std::vector<std::uint8_t>> input_; // packets for the host, oldest first

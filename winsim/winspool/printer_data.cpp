@@ -25,8 +25,8 @@ PrinterValue* findValue(PrinterKey& key, const std::u16string& name) {
     return nullptr;
 }
 
-DWORD getPrinterDataEx(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                       DWORD nSize, LPDWORD pcbNeeded) {
+DWORD getPrinterDataEx(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                       LPDWORD pcbNeeded) {
     auto printer = printerOf(hPrinter);
     if (!printer)
         return ERROR_INVALID_HANDLE;

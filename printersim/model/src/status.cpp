@@ -4,10 +4,17 @@ namespace printersim {
 namespace {
 
 constexpr const char* kFlagNames[kFlagCount] = {
-    "cover",      "paper-end",  "near-end-inner",   "near-end-outer", "offline",       "unrecoverable",   "cutter",
-    "mechanical", "compulsion", "over-temperature", "head-up",        "presenter-jam", "presenter-paper",
-    "slip",       "validation", "slip-cof",         "slip-bof",       "buffer-overflow", "page-mode-error",
-    "black-mark-error", "black-mark",
+    "cover",           "paper-end",
+    "near-end-inner",  "near-end-outer",
+    "offline",         "unrecoverable",
+    "cutter",          "mechanical",
+    "compulsion",      "over-temperature",
+    "head-up",         "presenter-jam",
+    "presenter-paper", "slip",
+    "validation",      "slip-cof",
+    "slip-bof",        "buffer-overflow",
+    "page-mode-error", "black-mark-error",
+    "black-mark",
 };
 
 std::uint8_t bit(bool on, int n) { return on ? static_cast<std::uint8_t>(1u << n) : 0; }

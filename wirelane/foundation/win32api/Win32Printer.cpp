@@ -168,8 +168,7 @@ InterfacePtr<IMemoryBuffer> Win32Printer::getPrinterDataEx(StackTraceManager& ca
     const DWORD size = Win32API_GetPrinterDataExSize(frame, printer, keyName, valueName, type);
     return readGrowing<MemoryBuffer, IMemoryBuffer>(
         frame, size, ERROR_MORE_DATA, [&](InterfacePtr<IMemoryBuffer>& data, DWORD bytes, DWORD& needed) {
-            Win32API_GetPrinterDataEx(frame, printer, keyName, valueName, type, data->getBuffer(frame), bytes,
-                                      &needed);
+            Win32API_GetPrinterDataEx(frame, printer, keyName, valueName, type, data->getBuffer(frame), bytes, &needed);
             data->setSize(frame, needed);
         });
 }

@@ -39,8 +39,7 @@ bool endOutstanding(UniqueFile& device, OVERLAPPED& overlapped, DWORD& count, Sa
     if (CancelIo(device.get())) {
         DWORD done = 0;
         const BOOL result = GetOverlappedResult(device.get(), &overlapped, &done, TRUE);
-        const bool stands =
-            result || (salvage == Salvage::TransferCounts && GetLastError() == ERROR_OPERATION_ABORTED);
+        const bool stands = result || (salvage == Salvage::TransferCounts && GetLastError() == ERROR_OPERATION_ABORTED);
         if (stands)
             count = done;
         return stands;

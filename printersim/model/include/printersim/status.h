@@ -29,14 +29,14 @@ enum class Flag {
     PresenterJam,
     PresenterPaper,
     // Reported in the status block only.
-    SlipPaper,             // a slip form is inserted (wins over validation paper)
-    ValidationPaper,       // a validation form is inserted
-    SlipFormCenter,        // the slip's center-of-form sensor sees paper
-    SlipFormBottom,        // the slip's bottom-of-form sensor sees paper
+    SlipPaper,       // a slip form is inserted (wins over validation paper)
+    ValidationPaper, // a validation form is inserted
+    SlipFormCenter,  // the slip's center-of-form sensor sees paper
+    SlipFormBottom,  // the slip's bottom-of-form sensor sees paper
     ReceiveBufferOverflow,
-    PageModeError,         // a page-mode command error
+    PageModeError, // a page-mode command error
     BlackMarkError,
-    BlackMark,             // a black mark under the receipt sensor
+    BlackMark, // a black mark under the receipt sensor
 };
 constexpr int kFlagCount = static_cast<int>(Flag::BlackMark) + 1;
 
