@@ -1,5 +1,7 @@
 #include "usb_vendor_device.h"
 
+#include <algorithm>
+
 namespace winsim {
 
 UsbVendorDevice::UsbVendorDevice(std::shared_ptr<testing::UsbVendorPeer> peer) : PeerDevice(std::move(peer)) {}
@@ -46,15 +48,18 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
         return error;
     if (size == 0)
         return ERROR_SUCCESS;
-    // The driver hands each write to the printer whole.
+    // The driver hands each write to the printer whole, unless a test made
+    // writes fail part-way.
+    const DWORD writeError = writeError_;
+    const DWORD handed = writeError == ERROR_SUCCESS ? size : static_cast<DWORD>(std::min<std::size_t>(size, writeFailsAfter_));
     callPeer(lock, [&](testing::UsbVendorPeer* peer) {
-        if (peer)
-            peer->received(data, size);
+        if (peer && handed != 0)
+            peer->received(data, handed);
     });
     if (DWORD error = callError(openNumber))
         return error; // unplugged while the printer took it
-    done = size;
-    return ERROR_SUCCESS;
+    done = handed;
+    return writeError;
 }
 
 DWORD UsbVendorDevice::control(std::uint64_t openNumber, DWORD code, const void*, DWORD, void* out, DWORD outSize,
@@ -104,6 +109,11 @@ void UsbVendorDevice::send(const std::uint8_t* data, std::size_t size) {
 void UsbVendorDevice::failCalls(unsigned long error) { setCallError(error); }
 void UsbVendorDevice::failOpens(unsigned long error) { setOpenError(error); }
 void UsbVendorDevice::failRequest(unsigned long code, unsigned long error) { setRequestError(code, error); }
+void UsbVendorDevice::failWritesAfter(std::size_t bytes, unsigned long error) {
+    Lock lock(mutex_);
+    writeFailsAfter_ = bytes;
+    writeError_ = error;
+}
 COMMTIMEOUTS UsbVendorDevice::timeouts() const { return currentTimeouts(); }
 std::size_t UsbVendorDevice::pendingInput() const { return queuedInput(); }
 

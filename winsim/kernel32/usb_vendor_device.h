@@ -35,6 +35,7 @@ class UsbVendorDevice final : public Device,
     void failCalls(unsigned long error) override;
     void failOpens(unsigned long error) override;
     void failRequest(unsigned long code, unsigned long error) override;
+    void failWritesAfter(std::size_t bytes, unsigned long error) override;
     COMMTIMEOUTS timeouts() const override;
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
@@ -52,6 +53,8 @@ class UsbVendorDevice final : public Device,
     unsigned opensMade_ = 0;
     unsigned statusRequests_ = 0;
     unsigned resetRequests_ = 0;
+    std::size_t writeFailsAfter_ = 0; // bytes a failing write still hands over
+    DWORD writeError_ = ERROR_SUCCESS;  // every write fails with it part-way; none when ERROR_SUCCESS
 };
 
 // One open of a UsbVendorDevice, behind the handle CreateFileW returned.

@@ -34,6 +34,10 @@ constexpr DWORD kUsbVendorResetRequest = 0x220014;
 // unplug. Its time-outs are what SetCommTimeouts set last.
 class UsbVendorLine : public DriverPortLine {
   public:
+    // Every write hands the printer at most `bytes` bytes and then fails with
+    // `error`, telling those bytes written (as a cable pulled part-way); error
+    // 0: writes go to the printer whole again.
+    virtual void failWritesAfter(std::size_t bytes, unsigned long error) = 0;
     // Status and reset requests answered.
     virtual unsigned statusRequests() const = 0;
     virtual unsigned resetRequests() const = 0;
