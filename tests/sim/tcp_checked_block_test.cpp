@@ -4,7 +4,6 @@
 
 #include "printersim/wire_formats.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -193,23 +192,8 @@ TEST_F(NetworkPrinterTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
     startPrinter(StatusMode::InBand);
     WirelanePort port = open(u"9100", 300);
     ASSERT_NE(port, nullptr);
-    model().setLineTime(std::chrono::milliseconds(50));
-    ParsedStatusV0 status{};
-    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
-    // 700 lines of 10 bytes: 35 s of printing; the limit grows by 28 s.
-    constexpr size_t kLines = 700;
-    std::string job;
-    for (size_t i = 0; i < kLines; ++i) {
-        char line[16];
-        std::snprintf(line, sizeof line, "line %04zu\n", i);
-        job += line;
-    }
-    writeAll(port, job);
-    StatusRecord end;
-    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
-    EXPECT_EQ(end.v2.offline, 0u);
-    EXPECT_EQ(printedLines().size(), kLines);
-    EXPECT_TRUE(printed("line 0699"));
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
 }
 
 } // namespace

@@ -334,6 +334,15 @@ TEST_F(UsbPrinterClassTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
     EXPECT_GT(peer.script().byteCount(), 6u * 3) << "it polled";
 }
 
+// The polling loop the parallel port shares: a job still printing past the
+// 30 s floor is waited for and confirmed.
+TEST_F(UsbPrinterClassTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    WirelanePort port = open(u"USB001", 200);
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}
+
 TEST_F(UsbPrinterClassTest, OnlineFollowsThePortStatusByte) {
     UsbPrinterClassExchangePeer& peer = useExchangePeer({});
     WirelanePort port = open(u"USB001", 50);
