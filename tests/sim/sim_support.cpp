@@ -138,7 +138,7 @@ void OpenPorts::closeAll() {
 
 void writeAll(WirelanePort port, const std::string& text) {
     size_t at = 0;
-    for (int calls = 0; at < text.size() && calls < 100; ++calls) {
+    for (int calls = 0; at < text.size() && calls < 1000; ++calls) {
         uint32_t written = 0;
         ASSERT_EQ(WritePort(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
         at += written;

@@ -220,3 +220,12 @@ TEST_F(UsbVendorTest, AWriteFailedPartWayNeverSendsThePreambleAgain) {
     EXPECT_EQ(got.size(), 8u + (got[4] + got[5] + got[6]) % 256u + 4u) << hex(got);
     EXPECT_EQ(Bytes(got.end() - 4, got.end()), bytesOf("DATA")) << hex(got);
 }
+
+// The end waits for the ETB counter while a job still printing past the 30 s
+// floor goes on, and confirms it.
+TEST_F(UsbVendorTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    WirelanePort port = open(u"USBVEN:" + comName(), 200);
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}
