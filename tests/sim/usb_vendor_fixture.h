@@ -57,7 +57,8 @@ class UsbVendorTest : public testing::Test {
 
     // Opened with the no-preamble flag unless the settings say otherwise, so
     // the printer gets exactly what a test writes.
-    WirelanePort open(const std::u16string& name, uint32_t timeoutMs = 100, const std::u16string& settings = u",,,,,np") {
+    WirelanePort open(const std::u16string& name, uint32_t timeoutMs = 100,
+                      const std::u16string& settings = u",,,,,np") {
         return ports_.open(name, settings, timeoutMs);
     }
     void close(WirelanePort port) { ports_.close(port); }

@@ -95,7 +95,7 @@ class UsbPrinterClassDevice final : public Device,
     bool unplugged_ = false;
     bool heldElsewhere_ = false;
     bool requestsHeld_ = false;
-    std::size_t writeEnd_ = 0; // bytes that end a write request; 0: all of them
+    std::size_t writeEnd_ = 0;             // bytes that end a write request; 0: all of them
     std::map<std::uint64_t, DWORD> opens_; // open number -> sharing mode
     std::uint64_t openNumber_ = 0;
     std::deque<std::vector<std::uint8_t>> input_; // packets for the host, oldest first

@@ -51,7 +51,8 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
     // The driver hands each write to the printer whole, unless a test made
     // writes fail part-way.
     const DWORD writeError = writeError_;
-    const DWORD handed = writeError == ERROR_SUCCESS ? size : static_cast<DWORD>(std::min<std::size_t>(size, writeFailsAfter_));
+    const DWORD handed =
+        writeError == ERROR_SUCCESS ? size : static_cast<DWORD>(std::min<std::size_t>(size, writeFailsAfter_));
     callPeer(lock, [&](testing::UsbVendorPeer* peer) {
         if (peer && handed != 0)
             peer->received(data, handed);

@@ -53,8 +53,8 @@ class UsbVendorDevice final : public Device,
     unsigned opensMade_ = 0;
     unsigned statusRequests_ = 0;
     unsigned resetRequests_ = 0;
-    std::size_t writeFailsAfter_ = 0; // bytes a failing write still hands over
-    DWORD writeError_ = ERROR_SUCCESS;  // every write fails with it part-way; none when ERROR_SUCCESS
+    std::size_t writeFailsAfter_ = 0;  // bytes a failing write still hands over
+    DWORD writeError_ = ERROR_SUCCESS; // every write fails with it part-way; none when ERROR_SUCCESS
 };
 
 // One open of a UsbVendorDevice, behind the handle CreateFileW returned.

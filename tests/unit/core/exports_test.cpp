@@ -254,8 +254,7 @@ TEST_F(Exports, ChecksBlocksSeeTheBytesWrittenSinceTheLastBegin) {
     ASSERT_EQ(WritePort(port, "AB", 2, &written), 1);
     ASSERT_EQ(EndCheckedBlockEx(port, &status, 0), 1);
     ASSERT_EQ(GetParsedStatus(port, &status), 1);
-    EXPECT_EQ(scripted().bytesSinceBeginSeen,
-              (std::vector<uint64_t>{0, preamble + 8, preamble + 8, 0, 2, 2}));
+    EXPECT_EQ(scripted().bytesSinceBeginSeen, (std::vector<uint64_t>{0, preamble + 8, preamble + 8, 0, 2, 2}));
     EXPECT_EQ(ClosePort(port), 1);
 }
 
