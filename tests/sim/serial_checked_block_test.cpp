@@ -155,4 +155,12 @@ TEST_F(SerialPrinterTest, PollingLimitEndsABlockThePrinterNeverAnswers) {
     EXPECT_EQ(end.v2.etbCounter, 0u);
 }
 
+// A job still printing past the 30 s floor is waited for and confirmed.
+TEST_F(SerialPrinterTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    WirelanePort port = open(u"115200,n,8,1,n", 300);
+    ASSERT_NE(port, nullptr) << openFailure();
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}
+
 } // namespace

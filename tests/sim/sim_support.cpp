@@ -2,6 +2,7 @@
 
 #include <winsim/testing.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -137,7 +138,7 @@ void OpenPorts::closeAll() {
 
 void writeAll(WirelanePort port, const std::string& text) {
     size_t at = 0;
-    for (int calls = 0; at < text.size() && calls < 100; ++calls) {
+    for (int calls = 0; at < text.size() && calls < 1000; ++calls) {
         uint32_t written = 0;
         ASSERT_EQ(WritePort(port, text.data() + at, static_cast<uint32_t>(text.size() - at), &written), 1);
         at += written;
@@ -186,4 +187,25 @@ bool StatusRecord::allBytesAre(uint8_t fill) const {
         if (bytes[i] != fill)
             return false;
     return true;
+}
+
+void expectLongJobConfirmed(WirelanePort port, const printersim::PrinterModel& model) {
+    constexpr size_t kLines = 700;
+    std::string job;
+    for (size_t i = 0; i < kLines; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "line %04zu\n", i);
+        job += line;
+    }
+    ParsedStatusV0 begin{};
+    ASSERT_EQ(BeginCheckedBlock(port, &begin), 1);
+    ASSERT_EQ(begin.offline, 0u);
+    writeAll(port, job);
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.offline, 0u);
+    const std::vector<std::string> lines = printedLines(model);
+    EXPECT_EQ(lines.size(), kLines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "line 0699");
 }

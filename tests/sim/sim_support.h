@@ -66,6 +66,14 @@ std::vector<std::string> printedLines(const printersim::PrinterModel& model);
 bool printedEventually(const printersim::PrinterModel& model, const std::string& line,
                        std::chrono::milliseconds limit = 5000ms);
 
+// A job that prints for longer than a checked block's 30 s polling floor on
+// a printer that prints a line in kLongJobLineTime, and within what the limit
+// grows by for its bytes (4 ms a byte): 700 lines of 10 bytes, 35 s of
+// printing for 28 s more. Prints it on `port` in a checked block, and expects
+// the end to confirm it with every line printed.
+constexpr std::chrono::milliseconds kLongJobLineTime = 50ms;
+void expectLongJobConfirmed(WirelanePort port, const printersim::PrinterModel& model);
+
 // The record of a status call, filled with `fill` before the call.
 struct StatusRecord {
     explicit StatusRecord(uint8_t fill = 0xFF);

@@ -184,4 +184,16 @@ TEST_F(NetworkPrinterTest, PollingLimitEndsAnEndThatIsNeverAnswered) {
     EXPECT_TRUE(printed("text"));
 }
 
+// A job that prints for longer than the polling limit's 30 s, at more than
+// the limit's 4 ms a byte: the printer answers and is still printing, so the
+// end waits for it and confirms instead of reporting it off line (which would
+// have the job printed again).
+TEST_F(NetworkPrinterTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    startPrinter(StatusMode::InBand);
+    WirelanePort port = open(u"9100", 300);
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -419,6 +420,15 @@ TEST_F(UsbPrinterClassTest, PollingLimitEndsABeginBlockThePrinterNeverAnswers) {
     EXPECT_GT(peer.script().byteCount(), 6u * 3) << "it polled";
 }
 
+// The polling loop the parallel port shares: a job still printing past the
+// 30 s floor is waited for and confirmed.
+TEST_F(UsbPrinterClassTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    WirelanePort port = open(u"USB001", 200);
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}
+
 TEST_F(UsbPrinterClassTest, OnlineFollowsThePortStatusByte) {
     UsbPrinterClassExchangePeer& peer = useExchangePeer({});
     WirelanePort port = open(u"USB001", 50);
@@ -541,6 +551,60 @@ TEST_F(UsbPrinterClassTest, AGrantedSuspendStopsEveryOperationBeforeTheDeviceIsO
     winsim::testing::broadcastPowerEvent(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(WritePort(port, "awake\n", 6, &count), 1);
     EXPECT_TRUE(printedEventually(model(), "awake"));
+}
+
+// Takes every byte and keeps them; the system grants a suspend while the
+// printer takes the `suspendAt`th piece of what the host writes.
+namespace {
+class SuspendingPrinter : public winsim::testing::UsbPrinterClassPeer {
+  public:
+    explicit SuspendingPrinter(unsigned suspendAt) : suspendAt_(suspendAt) {}
+    std::size_t received(const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        bytes_.insert(bytes_.end(), data, data + size);
+        if (++pieces_ == suspendAt_)
+            winsim::testing::broadcastPowerEvent(PBT_APMQUERYSUSPEND);
+        return size;
+    }
+    std::uint8_t portStatus() override { return 0x18; }
+    Bytes bytes() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return bytes_;
+    }
+
+  private:
+    const unsigned suspendAt_;
+    mutable std::mutex mutex_;
+    unsigned pieces_ = 0;
+    Bytes bytes_;
+};
+} // namespace
+
+// The driver ends each transfer after 3 bytes, and a suspend comes while the
+// printer takes the second piece of the preamble: the write fails at its next
+// power check with 6 bytes out. Those count, so once resumed the printer gets
+// the rest of the preamble and the data, and the preamble once.
+TEST_F(UsbPrinterClassTest, AWriteASuspendStopsPartWayNeverSendsThePreambleAgain) {
+    auto printer = std::make_shared<SuspendingPrinter>(2);
+    auto device = winsim::testing::addUsbPrinterClassDevice(2, u"SUSPEND1", printer);
+    device->endWritesAfter(3);
+    WirelanePort port = open(u"USB002", 100);
+    ASSERT_NE(port, nullptr);
+    uint32_t written = 7;
+    EXPECT_EQ(WritePort(port, "DATA", 4, &written), 0);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(printer->bytes().size(), 6u);
+    winsim::testing::broadcastPowerEvent(PBT_APMRESUMESUSPEND);
+    device->endWritesAfter(0);
+    ASSERT_EQ(WritePort(port, "DATA", 4, &written), 1);
+    EXPECT_EQ(written, 4u);
+    const Bytes got = printer->bytes();
+    ASSERT_GE(got.size(), 12u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{0x1B, 0x1D, 0x21})) << hex(got);
+    EXPECT_EQ(got.size(), 8u + (got[4] + got[5] + got[6]) % 256u + 4u) << hex(got);
+    EXPECT_EQ(Bytes(got.end() - 4, got.end()), bytesOf("DATA")) << hex(got);
+    close(port);
+    winsim::testing::removeUsbPrinterClassDevice(u"SUSPEND1");
 }
 
 TEST_F(UsbPrinterClassTest, TwoThreadsWritingThroughOneHandleTakeTurns) {

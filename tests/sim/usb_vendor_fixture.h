@@ -59,9 +59,11 @@ class UsbVendorTest : public testing::Test {
     ScriptedUsbVendorPeer& useScriptedPeer(const std::u16string& comName, const std::u16string& instancePath);
     winsim::testing::UsbVendorLine& scriptedLine() { return *scriptedLine_; }
 
-    // Opened with the no-preamble flag, so the printer gets exactly what a test writes.
-    WirelanePort open(const std::u16string& name, uint32_t timeoutMs = 100) {
-        return ports_.open(name, u",,,,,np", timeoutMs);
+    // Opened with the no-preamble flag unless the settings say otherwise, so
+    // the printer gets exactly what a test writes.
+    WirelanePort open(const std::u16string& name, uint32_t timeoutMs = 100,
+                      const std::u16string& settings = u",,,,,np") {
+        return ports_.open(name, settings, timeoutMs);
     }
     void close(WirelanePort port) { ports_.close(port); }
 

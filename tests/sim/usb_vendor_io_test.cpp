@@ -280,3 +280,37 @@ TEST_F(UsbVendorTest, EndCheckedBlockExchange) {
     StatusRecord failed;
     EXPECT_EQ(EndCheckedBlockEx(port, &failed.v2, 2), 0);
 }
+
+// The driver fails a write after handing the printer part of it: what went
+// out counts, so the printer gets the write preamble once, whole, and then
+// the data.
+TEST_F(UsbVendorTest, AWriteFailedPartWayNeverSendsThePreambleAgain) {
+    ScriptedUsbVendorPeer& peer = useScriptedPeer(comName(), u"");
+    WirelanePort port = open(u"USBVEN:" + comName(), 100, u"");
+    ASSERT_NE(port, nullptr);
+    scriptedLine().failWritesAfter(5, ERROR_GEN_FAILURE);
+    uint32_t written = 7;
+    EXPECT_EQ(WritePort(port, "DATA", 4, &written), 0);
+    EXPECT_EQ(written, 0u);
+    ASSERT_EQ(peer.bytes().size(), 5u);
+    scriptedLine().failWritesAfter(0, ERROR_SUCCESS);
+    int calls = 0;
+    do {
+        ASSERT_EQ(WritePort(port, "DATA", 4, &written), 1);
+    } while (written == 0 && ++calls < 10);
+    EXPECT_EQ(written, 4u);
+    const Bytes got = peer.bytes();
+    ASSERT_GE(got.size(), 12u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), (Bytes{0x1B, 0x1D, 0x21})) << hex(got);
+    EXPECT_EQ(got.size(), 8u + (got[4] + got[5] + got[6]) % 256u + 4u) << hex(got);
+    EXPECT_EQ(Bytes(got.end() - 4, got.end()), bytesOf("DATA")) << hex(got);
+}
+
+// The end waits for the ETB counter while a job still printing past the 30 s
+// floor goes on, and confirms it.
+TEST_F(UsbVendorTest, PollingLimitWaitsForAJobThatIsStillPrinting) {
+    WirelanePort port = open(u"USBVEN:" + comName(), 200);
+    ASSERT_NE(port, nullptr);
+    model().setLineTime(kLongJobLineTime);
+    expectLongJobConfirmed(port, model());
+}

@@ -114,6 +114,15 @@ void UsbPrinterClassDevice::startRead(std::uint64_t openNumber, const std::share
     finish(done);
 }
 
+DWORD UsbPrinterClassDevice::writeEnd(const Pending& write) const {
+    return writeEnd_ != 0 && writeEnd_ < write.size ? static_cast<DWORD>(writeEnd_) : write.size;
+}
+
+void UsbPrinterClassDevice::endWritesAfter(std::size_t bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    writeEnd_ = bytes;
+}
+
 void UsbPrinterClassDevice::feedWrites(Completions& done) {
     for (;;) {
         std::shared_ptr<IoRequest> request;
@@ -127,7 +136,8 @@ void UsbPrinterClassDevice::feedWrites(Completions& done) {
             // Only a thread holding peerMutex_ moves a write on; one ended
             // meanwhile (cancelled, closed) is found missing below.
             request = write->request;
-            rest.assign(write->data + write->done, write->data + write->size);
+            const DWORD end = writeEnd(*write);
+            rest.assign(write->data + write->done, write->data + end);
         }
         const std::size_t taken = peer_ ? std::min(peer_->received(rest.data(), rest.size()), rest.size()) : 0;
         std::lock_guard<std::mutex> guard(mutex_);
@@ -136,7 +146,7 @@ void UsbPrinterClassDevice::feedWrites(Completions& done) {
         if (found == pending_.end())
             return; // cancelled while the peer took its bytes
         found->done += static_cast<DWORD>(taken);
-        if (found->done < found->size)
+        if (found->done < writeEnd(*found))
             return; // stalled
         done.push_back({found->request, ERROR_SUCCESS, found->done});
         pending_.erase(found);

@@ -45,6 +45,7 @@ class UsbPrinterClassDevice final : public Device,
     // testing::UsbPrinterClassLine
     void send(const std::uint8_t* data, std::size_t size) override;
     void resume() override;
+    void endWritesAfter(std::size_t bytes) override;
     void holdRequests(bool held) override;
     void holdOpen(bool held) override;
     void refuseCancel(bool refused) override;
@@ -85,6 +86,8 @@ class UsbPrinterClassDevice final : public Device,
     DWORD answerControl(DWORD code, std::uint8_t* out, DWORD outSize, DWORD& returned);
     // Called with peerMutex_ held: offers pending writes their rest, in order.
     void feedWrites(Completions& done);
+    // Called with mutex_ held: where the write request ends.
+    DWORD writeEnd(const Pending& write) const;
     void endPending(const std::function<bool(const Pending&)>& which, DWORD error, bool cancelled);
 
     const Names names_;
@@ -97,6 +100,7 @@ class UsbPrinterClassDevice final : public Device,
     bool requestsHeld_ = false;
     bool cancelRefused_ = false;
     std::set<std::uint64_t> closed_;       // opens closed while requests of theirs were kept
+    std::size_t writeEnd_ = 0;             // bytes that end a write request; 0: all of them
     std::map<std::uint64_t, DWORD> opens_; // open number -> sharing mode
     std::uint64_t openNumber_ = 0;
     std::deque<std::vector<std::uint8_t>> input_; // packets for the host, oldest first

@@ -48,13 +48,17 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
         return error;
     if (size == 0)
         return ERROR_SUCCESS;
-    // The driver hands each write to the printer whole, unless a test
-    // limits it.
+    // The driver hands each write to the printer whole, unless a test limits
+    // writes (each ends with the count that went, as a write time-out does)
+    // or makes them fail part-way (as a cable pulled).
     DWORD taken = size;
     if (!writeLimits_.empty()) {
         taken = static_cast<DWORD>(std::min<std::size_t>(size, writeLimits_.front()));
         writeLimits_.pop_front();
     }
+    const DWORD writeError = writeError_;
+    if (writeError != ERROR_SUCCESS)
+        taken = static_cast<DWORD>(std::min<std::size_t>(taken, writeFailsAfter_));
     if (taken != 0) {
         callPeer(lock, [&](testing::UsbVendorPeer* peer) {
             if (peer)
@@ -64,7 +68,7 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
     if (DWORD error = callError(openNumber))
         return error; // unplugged while the printer took it
     done = taken;
-    return ERROR_SUCCESS;
+    return writeError;
 }
 
 DWORD UsbVendorDevice::control(std::uint64_t openNumber, DWORD code, const void*, DWORD, void* out, DWORD outSize,
@@ -119,6 +123,11 @@ void UsbVendorDevice::limitWrites(std::vector<std::size_t> takes) {
     writeLimits_.assign(takes.begin(), takes.end());
 }
 
+void UsbVendorDevice::failWritesAfter(std::size_t bytes, unsigned long error) {
+    Lock lock(mutex_);
+    writeFailsAfter_ = bytes;
+    writeError_ = error;
+}
 COMMTIMEOUTS UsbVendorDevice::timeouts() const { return currentTimeouts(); }
 std::size_t UsbVendorDevice::pendingInput() const { return queuedInput(); }
 

@@ -37,6 +37,7 @@ class UsbVendorDevice final : public Device,
     void failOpens(unsigned long error) override;
     void failRequest(unsigned long code, unsigned long error) override;
     void limitWrites(std::vector<std::size_t> takes) override;
+    void failWritesAfter(std::size_t bytes, unsigned long error) override;
     COMMTIMEOUTS timeouts() const override;
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
@@ -55,6 +56,8 @@ class UsbVendorDevice final : public Device,
     unsigned statusRequests_ = 0;
     unsigned resetRequests_ = 0;
     std::deque<std::size_t> writeLimits_;
+    std::size_t writeFailsAfter_ = 0;  // bytes a failing write still hands over
+    DWORD writeError_ = ERROR_SUCCESS; // every write fails with it part-way; none when ERROR_SUCCESS
 };
 
 // One open of a UsbVendorDevice, behind the handle CreateFileW returned.

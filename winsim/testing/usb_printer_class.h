@@ -36,6 +36,10 @@ class UsbPrinterClassLine : public DeviceLine {
   public:
     // Offers the stalled rest of pending writes to the peer again.
     virtual void resume() = 0;
+    // Each write request ends, successfully, once the printer took this many
+    // of its bytes, as a driver may end a transfer short; the host writes the
+    // rest with a request of its own. 0 (the default): only all of it ends one.
+    virtual void endWritesAfter(std::size_t bytes) = 0;
     // While held, driver requests stay pending until cancelled.
     virtual void holdRequests(bool held) = 0;
     // Another program holds the device open without sharing (as the

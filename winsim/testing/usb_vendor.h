@@ -38,6 +38,10 @@ class UsbVendorLine : public DriverPortLine {
     // The next writes take at most these many bytes each, in order, and end
     // with the count that went, as a write time-out does (0: a stall).
     virtual void limitWrites(std::vector<std::size_t> takes) = 0;
+    // Every write hands the printer at most `bytes` bytes and then fails with
+    // `error`, telling those bytes written (as a cable pulled part-way); error
+    // 0: writes go to the printer whole again.
+    virtual void failWritesAfter(std::size_t bytes, unsigned long error) = 0;
     // Status and reset requests answered.
     virtual unsigned statusRequests() const = 0;
     virtual unsigned resetRequests() const = 0;

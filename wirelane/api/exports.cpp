@@ -54,6 +54,10 @@ int32_t runStatusOperation(void* port, StatusOperation Transport::*operation, vo
     if (found.transport == nullptr)
         return 0;
     const int result = (found.transport->*operation)(found.handle, &local);
+    // A begin starts the count of what its end may have to wait for; its own
+    // polling counted what was written before it.
+    if (operation == &Transport::beginCheckedBlock)
+        found.handle->bytesSinceBegin = 0;
     if (result != 0)
         convertParsedStatus(version, local, status);
     return result;
@@ -78,7 +82,9 @@ int sendPreamble(PortHandle* handle, const Transport& transport, uint32_t* bytes
     const int result = transport.write(handle, handle->preamble + handle->preambleOffset, left, bytesWritten);
     // What went out counts even when the write then failed: the printer has
     // those bytes, and sending them again would print the rest as text.
-    handle->preambleOffset += *bytesWritten < left ? *bytesWritten : left;
+    const uint32_t sent = *bytesWritten < left ? *bytesWritten : left;
+    handle->preambleOffset += sent;
+    handle->bytesSinceBegin += sent;
     *bytesWritten = 0;
     if (handle->preambleOffset == handle->preambleLength)
         handle->preambleSent = 1;
@@ -169,6 +175,7 @@ int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* bytes, uint32_t c
         }
     }
     const int32_t result = found.transport->write(found.handle, bytes, count, &written);
+    found.handle->bytesSinceBegin += written;
     giveOut(bytesWritten, written);
     return result;
 }

@@ -20,4 +20,7 @@ struct PortHandle {
     uint8_t* preamble;       // C heap, built on the first write
     uint32_t preambleLength; // 0 until built
     uint32_t preambleOffset; // preamble bytes already written
+    // Bytes the caller's writes sent (preamble included) since the last
+    // begin: what the printer may still be printing when a checked block polls.
+    uint64_t bytesSinceBegin;
 };

@@ -232,6 +232,32 @@ TEST_F(Exports, PreambleTakenByAFailedWriteIsNotSentAgain) {
     }
 }
 
+// What a checked block may have to wait for: every byte the caller's writes
+// sent since the last begin, the preamble and a failed write's part included.
+// A begin sees what was written before it, then starts the count again.
+TEST_F(Exports, ChecksBlocksSeeTheBytesWrittenSinceTheLastBegin) {
+    WirelanePort port = open("COM7", "9600,n,8,1,n");
+    ASSERT_NE(port, nullptr);
+    ParsedStatusV0 status{};
+    uint32_t written = 0;
+    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+    ASSERT_EQ(WritePort(port, "HELLO", 5, &written), 1);
+    ASSERT_EQ(scripted().writes.size(), 2u);
+    const uint64_t preamble = scripted().writes[0].size();
+    scripted().writeSucceeds = false;
+    scripted().failingWriteTakes = 3;
+    EXPECT_EQ(WritePort(port, "DATA", 4, &written), 0);
+    ASSERT_EQ(EndCheckedBlock(port, &status), 1);
+    ASSERT_EQ(BeginCheckedBlock(port, &status), 1);
+    ASSERT_EQ(EndCheckedBlock(port, &status), 1);
+    scripted().writeSucceeds = true;
+    ASSERT_EQ(WritePort(port, "AB", 2, &written), 1);
+    ASSERT_EQ(EndCheckedBlockEx(port, &status, 0), 1);
+    ASSERT_EQ(GetParsedStatus(port, &status), 1);
+    EXPECT_EQ(scripted().bytesSinceBeginSeen, (std::vector<uint64_t>{0, preamble + 8, preamble + 8, 0, 2, 2}));
+    EXPECT_EQ(ClosePort(port), 1);
+}
+
 // Handles closed from the front, the back and the middle of the open ones:
 // each open handle still reaches its transport, each closed one nothing.
 TEST_F(Exports, ManyOpenHandlesEachFoundUntilClosed) {

@@ -66,9 +66,10 @@ int scriptedWrite(PortHandle*, const void* bytes, uint32_t count, uint32_t* byte
     return t.writeSucceeds ? 1 : 0;
 }
 
-int scriptedStatus(PortHandle*, ParsedStatus* status) {
+int scriptedStatus(PortHandle* handle, ParsedStatus* status) {
     ScriptedTransport& t = scripted();
     ++t.operationCalls;
+    t.bytesSinceBeginSeen.push_back(handle->bytesSinceBegin);
     // The core hands over a zero-filled record.
     ParsedStatus zero;
     std::memset(&zero, 0, sizeof zero);

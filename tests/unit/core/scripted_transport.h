@@ -36,6 +36,7 @@ struct ScriptedTransport {
     ParsedStatus statusToReport{};
     int operationCalls = 0;
     int resets = 0;
+    std::vector<uint64_t> bytesSinceBeginSeen; // the handle's count at each status or block call
 
     void clear() { *this = ScriptedTransport(); }
 };

@@ -1,8 +1,11 @@
 // How often and how long a checked block polls a printer that is reachable
-// but never answers: every 100 ms, for twenty times the handle's time-out and
-// never less than 30 s, so a long receipt on a slow printer still completes.
-// After that the block ends as for an unreachable printer (offline = 1,
-// result 1).
+// but has not answered yet: every 100 ms, for twenty times the handle's
+// time-out and never less than 30 s, plus the time the printer may still be
+// printing what the caller wrote ahead of the poll, counted at 4 ms a byte
+// (250 bytes a second, about five full 48-column lines: slower than the
+// printers this library drives print). A long job that is still printing is
+// waited for; a printer that never answers still ends at that limit, and the
+// block ends as for an unreachable printer (offline = 1, result 1).
 #pragma once
 
 #include <windows.h>
@@ -13,10 +16,17 @@ constexpr DWORD kCheckedBlockPollIntervalMs = 100;
 
 constexpr uint64_t kCheckedBlockPollingFloorMs = 30000;
 constexpr uint64_t kCheckedBlockPollingTimeouts = 20;
+constexpr uint64_t kCheckedBlockMsPerByteAhead = 4;
 
-inline uint64_t checkedBlockPollingLimitMs(uint32_t timeoutMs) {
+// bytesAhead: what the caller wrote on the handle since the last begin (the
+// write preamble included), which the printer works through before it can
+// answer the block's poll.
+inline uint64_t checkedBlockPollingLimitMs(uint32_t timeoutMs, uint64_t bytesAhead) {
     const uint64_t derived = kCheckedBlockPollingTimeouts * timeoutMs;
-    return derived > kCheckedBlockPollingFloorMs ? derived : kCheckedBlockPollingFloorMs;
+    const uint64_t base = derived > kCheckedBlockPollingFloorMs ? derived : kCheckedBlockPollingFloorMs;
+    if (bytesAhead > (UINT64_MAX - base) / kCheckedBlockMsPerByteAhead)
+        return UINT64_MAX;
+    return base + bytesAhead * kCheckedBlockMsPerByteAhead;
 }
 
 // The polling limit of one block, counted from its construction. The time
@@ -25,8 +35,8 @@ inline uint64_t checkedBlockPollingLimitMs(uint32_t timeoutMs) {
 // still passes.
 class CheckedBlockDeadline {
   public:
-    explicit CheckedBlockDeadline(uint32_t timeoutMs, DWORD now = GetTickCount())
-        : last_(now), limitMs_(checkedBlockPollingLimitMs(timeoutMs)) {}
+    CheckedBlockDeadline(uint32_t timeoutMs, uint64_t bytesAhead, DWORD now = GetTickCount())
+        : last_(now), limitMs_(checkedBlockPollingLimitMs(timeoutMs, bytesAhead)) {}
     bool passed(DWORD now = GetTickCount()) {
         elapsedMs_ += static_cast<DWORD>(now - last_);
         last_ = now;

@@ -25,14 +25,14 @@ int judgeReply(CheckedBlockSteps& steps, ParsedStatus* status, CompletionAnswer 
 
 } // namespace
 
-int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatus* status) {
+int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, uint64_t bytesAhead, ParsedStatus* status) {
     if (!steps.getParsedStatus(status))
         status->offline = 1;
     if (status->offline)
         return 1;
     if (!steps.send(kSecondBeginCommand))
         return failureOutcome(status);
-    CheckedBlockDeadline deadline(timeoutMs);
+    CheckedBlockDeadline deadline(timeoutMs, bytesAhead);
     for (;;) {
         steps.dropUnasked();
         if (!steps.send(kBeginPoll) || !steps.readReply(status))
@@ -46,10 +46,10 @@ int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedSta
     }
 }
 
-int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatus* status) {
+int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, uint64_t bytesAhead, ParsedStatus* status) {
     if (!steps.send(kEndCommand))
         return failureOutcome(status);
-    CheckedBlockDeadline deadline(timeoutMs);
+    CheckedBlockDeadline deadline(timeoutMs, bytesAhead);
     for (;;) {
         Sleep(kCheckedBlockPollIntervalMs);
         if (!steps.readReply(status))

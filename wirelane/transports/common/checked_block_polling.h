@@ -23,5 +23,5 @@ class CheckedBlockSteps {
     virtual int getParsedStatus(ParsedStatus* status) = 0;
 };
 
-int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatus* status);
-int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, ParsedStatus* status);
+int runBeginCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, uint64_t bytesAhead, ParsedStatus* status);
+int runEndCheckedBlock(CheckedBlockSteps& steps, uint32_t timeoutMs, uint64_t bytesAhead, ParsedStatus* status);

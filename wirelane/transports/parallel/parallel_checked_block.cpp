@@ -23,10 +23,10 @@ class ParallelCheckedBlockSteps : public CheckedBlockSteps {
 
 int parallelBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     ParallelCheckedBlockSteps steps(handle);
-    return runBeginCheckedBlock(steps, parallelContextOf(handle)->timeoutMs, status);
+    return runBeginCheckedBlock(steps, parallelContextOf(handle)->timeoutMs, handle->bytesSinceBegin, status);
 }
 
 int parallelEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     ParallelCheckedBlockSteps steps(handle);
-    return runEndCheckedBlock(steps, parallelContextOf(handle)->timeoutMs, status);
+    return runEndCheckedBlock(steps, parallelContextOf(handle)->timeoutMs, handle->bytesSinceBegin, status);
 }

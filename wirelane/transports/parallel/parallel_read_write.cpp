@@ -39,6 +39,8 @@ int parallelWriteDevice(HANDLE device, const void* bytes, uint32_t count, uint32
     DWORD sent = 0;
     const BOOL ok = WriteFile(device, bytes, count, &sent, nullptr);
     *written = sent;
+    // The printer's BUSY line stopping a write part-way makes a short write,
+    // not a failure: the count says what went out.
     return ok || GetLastError() == ERROR_BUSY ? 1 : 0;
 }
 

@@ -103,7 +103,7 @@ int serialBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         return 1;
     if (!writeWhole(handle, kSecondBeginCommand, kCompletionCommandLength))
         return purgeAndFailOver(context, status);
-    CheckedBlockDeadline deadline(context->timeoutMs);
+    CheckedBlockDeadline deadline(context->timeoutMs, handle->bytesSinceBegin);
     for (;;) {
         // An answer that came after the last read's time-out is dropped here
         // and the printer is asked again.
@@ -133,7 +133,7 @@ int serialEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     Sleep(kCheckedBlockPollIntervalMs);
     if (!readReply(handle, status))
         return purgeAndFailOver(context, status);
-    CheckedBlockDeadline deadline(context->timeoutMs);
+    CheckedBlockDeadline deadline(context->timeoutMs, handle->bytesSinceBegin);
     for (;;) {
         EndStep step = judgeEndReply(status, context->file);
         if (step != EndStep::GoOn)

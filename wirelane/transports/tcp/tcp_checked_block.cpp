@@ -54,7 +54,7 @@ int tcpBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
         !writeWhole(handle, kSecondBeginCommand))
         return failureOutcome(status);
     bool pollSent = writeWhole(handle, kBeginPoll);
-    CheckedBlockDeadline deadline(context->timeoutMs);
+    CheckedBlockDeadline deadline(context->timeoutMs, handle->bytesSinceBegin);
     for (;;) {
         if (!pollSent)
             return failureOutcome(status);
@@ -77,7 +77,7 @@ int tcpEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     TcpContext* context = tcpContextOf(handle);
     if (connectionBrokeInBlock(context) || !tcpEnsureConnected(context) || !sendWhole(context, kEndCommand))
         return failureOutcome(status);
-    CheckedBlockDeadline deadline(context->timeoutMs);
+    CheckedBlockDeadline deadline(context->timeoutMs, handle->bytesSinceBegin);
     for (;;) {
         Sleep(kCheckedBlockPollIntervalMs);
         readReply(handle, status);

@@ -32,10 +32,10 @@ class UsbPrinterClassCheckedBlockSteps : public CheckedBlockSteps {
 
 int USBPrinterClassBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     UsbPrinterClassCheckedBlockSteps steps(handle, "USBPrinterClassBeginCheckedBlock");
-    return runBeginCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, status);
+    return runBeginCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, handle->bytesSinceBegin, status);
 }
 
 int USBPrinterClassEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     UsbPrinterClassCheckedBlockSteps steps(handle, "USBPrinterClassEndCheckedBlock");
-    return runEndCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, status);
+    return runEndCheckedBlock(steps, usbPrinterClassContextOf(handle)->timeoutMs, handle->bytesSinceBegin, status);
 }

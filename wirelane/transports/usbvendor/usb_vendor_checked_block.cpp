@@ -51,7 +51,7 @@ enum class Awaited { Reached, Offline, Failed, TimedOut };
 
 // Polls the status until the counter is non-zero (`nonZero`) or zero.
 Awaited awaitCounter(PortHandle* handle, ParsedStatus* status, bool nonZero) {
-    CheckedBlockDeadline deadline(usbVendorContextOf(handle)->timeoutMs);
+    CheckedBlockDeadline deadline(usbVendorContextOf(handle)->timeoutMs, handle->bytesSinceBegin);
     if (!usbVendorGetParsedStatus(handle, status))
         return Awaited::Failed;
     for (;;) {
@@ -115,7 +115,7 @@ int usbVendorBeginCheckedBlock(PortHandle* handle, ParsedStatus* status) {
 int usbVendorEndCheckedBlock(PortHandle* handle, ParsedStatus* status) {
     if (!usbVendorOpenDevice(handle) || !writeExactly(handle, kEndEtbs, sizeof kEndEtbs))
         return 0;
-    CheckedBlockDeadline deadline(usbVendorContextOf(handle)->timeoutMs);
+    CheckedBlockDeadline deadline(usbVendorContextOf(handle)->timeoutMs, handle->bytesSinceBegin);
     for (;;) {
         if (!endStatus(handle, status))
             return 0;
