@@ -152,7 +152,7 @@ std::string portNameSuggestion(const PortFacts& port) {
     if (port.kind == PortKind::External && port.name.find(':') == std::string::npos && isNumericIpv4(port.name))
         return "TCP:" + port.name;
     if (port.kind == PortKind::UsbPrinterClass) {
-        const std::string canonical = canonicalUsbName(port.name);
+        std::string canonical = canonicalUsbName(port.name);
         if (!canonical.empty() && upperCased(port.name) != canonical)
             return canonical;
     }

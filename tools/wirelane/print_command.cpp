@@ -122,7 +122,7 @@ int report(const Session& session, int exitCode, size_t total, size_t sent, cons
 // A condition that needs attention on a printer that is on line, said and
 // handed back for the JSON result.
 std::string sayAttention(const Session& session, const StatusView& status) {
-    const std::string words = attention(status);
+    std::string words = attention(status);
     if (!words.empty())
         session.say("NEEDS ATTENTION: the printer reports " + words + ".");
     return words;
