@@ -99,4 +99,68 @@ TEST(WineUsbVendor, NameFormsStatusWritesAndCheckedBlock) {
     EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
 }
 
+// The search that finds the printer runs on a worker thread, so the port lock
+// is taken there; the close on this thread must still give it back, while the
+// worker lives and after it ends, with the real mutex's thread ownership.
+struct WorkerWrite {
+    WirelanePort port;
+    HANDLE written; // set by the worker once its write returned
+    HANDLE release; // the worker ends once this is set
+    int result;
+    uint32_t sent;
+};
+
+DWORD WINAPI writeOnWorker(LPVOID parameter) {
+    auto* work = static_cast<WorkerWrite*>(parameter);
+    static const char kLine[] = "WINE VENDOR WORKER\n";
+    // A write may return having sent only part of the preamble: call again
+    // until the line went, as every caller must.
+    const uint32_t size = sizeof kLine - 1;
+    work->result = 1;
+    for (int call = 0; call < 20 && work->result == 1 && work->sent < size; ++call) {
+        uint32_t written = 0;
+        work->result = WIRELANE(WritePort)(work->port, kLine + work->sent, size - work->sent, &written);
+        work->sent += written;
+    }
+    SetEvent(work->written);
+    WaitForSingleObject(work->release, INFINITE);
+    return 0;
+}
+
+TEST(WineUsbVendor, LockTakenOnAWorkerThreadIsGivenBackByTheClose) {
+    ASSERT_NE(library().module, nullptr) << "LoadLibrary failed with " << GetLastError();
+    // Nothing registered yet: the open succeeds without a printer or a lock.
+    WirelanePort port = WIRELANE(OpenPortW)(TEXT("USBVEN:"), TEXT(""), 500);
+    ASSERT_NE(port, nullptr) << "last error " << GetLastError();
+    EXPECT_EQ(openElsewhere(TEXT("COM7")), 0u);
+    RegisteredPrinter registered;
+    ASSERT_EQ(registered.error(), ERROR_SUCCESS);
+
+    WorkerWrite work{port, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                     0, 0};
+    ASSERT_NE(work.written, nullptr);
+    ASSERT_NE(work.release, nullptr);
+    HANDLE worker = CreateThread(nullptr, 0, writeOnWorker, &work, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(WaitForSingleObject(work.written, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(work.result, 1) << "the worker's write did not reach the printer";
+    EXPECT_EQ(work.sent, 19u);
+    EXPECT_EQ(openElsewhere(TEXT("COM7")), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+    // A program waiting for the port keeps the lock's mutex in being, so a
+    // release that failed would leave it owned.
+    HANDLE waiting = OpenMutexW(SYNCHRONIZE, FALSE, TEXT("Global\\KeloVantrix.Wirelane.dll.COM7"));
+    EXPECT_NE(waiting, nullptr) << GetLastError();
+    EXPECT_EQ(WIRELANE(ClosePort)(port), 1);
+    EXPECT_EQ(openElsewhere(TEXT("COM7")), 0u) << "the close did not give back a lock taken on another thread";
+    SetEvent(work.release);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    CloseHandle(work.release);
+    CloseHandle(work.written);
+    EXPECT_EQ(openElsewhere(TEXT("COM7")), 0u) << "the worker's end left the lock behind";
+    if (waiting != nullptr)
+        CloseHandle(waiting);
+}
+
 } // namespace
