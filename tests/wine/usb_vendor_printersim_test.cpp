@@ -136,8 +136,8 @@ TEST(WineUsbVendor, LockTakenOnAWorkerThreadIsGivenBackByTheClose) {
     RegisteredPrinter registered;
     ASSERT_EQ(registered.error(), ERROR_SUCCESS);
 
-    WorkerWrite work{port, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                     0, 0};
+    WorkerWrite work{port, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr), 0,
+                     0};
     ASSERT_NE(work.written, nullptr);
     ASSERT_NE(work.release, nullptr);
     HANDLE worker = CreateThread(nullptr, 0, writeOnWorker, &work, 0, nullptr);
