@@ -424,9 +424,16 @@ TEST_F(Exports, LockAbandonedByAnEndedThreadFailsOneOpen) {
     SetLastError(0);
     EXPECT_EQ(open("PARALLEL:KELO_NONSPOOLED_LPT7", "", 1000), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    WirelanePort next = open("lpt7", "", 1000);
+    // The failed open gave the lock back: another thread gets it, not only
+    // this one, which could pass a lock it still owned.
+    WirelanePort next = nullptr;
+    int closed = 0;
+    onOtherThread([&] {
+        next = open("lpt7", "", 1000);
+        closed = ClosePort(next);
+    });
     EXPECT_NE(next, nullptr);
-    EXPECT_EQ(ClosePort(next), 1);
+    EXPECT_EQ(closed, 1);
     EXPECT_EQ(ClosePort(abandoned), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +24,7 @@ void expectWellFormed(const uint8_t* preamble, uint32_t length) {
 
 TEST(WritePreamble, ShapeAndLengthOverManyDraws) {
     uint32_t shortest = 1000, longest = 0;
+    std::bitset<256> drawn;
     for (uint32_t seed = 0; seed < 5000; ++seed) {
         PreambleRandom random(seed * 7919u);
         uint8_t* preamble = nullptr;
@@ -31,6 +33,8 @@ TEST(WritePreamble, ShapeAndLengthOverManyDraws) {
         expectWellFormed(preamble, length);
         shortest = length < shortest ? length : shortest;
         longest = length > longest ? length : longest;
+        for (uint32_t i = 3; i < length; ++i)
+            drawn.set(preamble[i]);
         std::free(preamble);
         if (testing::Test::HasFailure())
             FAIL() << "seed " << seed;
@@ -38,6 +42,9 @@ TEST(WritePreamble, ShapeAndLengthOverManyDraws) {
     // The draws cover the range, not one fixed length.
     EXPECT_LT(shortest, 40u);
     EXPECT_GT(longest, 180u);
+    // Every byte from 0x20 to 0xFF is drawn, and only those.
+    for (int value = 0; value < 256; ++value)
+        EXPECT_EQ(drawn.test(value), value >= 0x20) << "byte " << value;
 }
 
 TEST(WritePreamble, SameSeedSameBytesAndFifteenBitNumbers) {
