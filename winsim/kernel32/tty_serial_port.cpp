@@ -116,7 +116,9 @@ DWORD applySettings(int fd, const DCB& dcb) {
         t.c_iflag |= IXOFF;
     t.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
     t.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
-    t.c_cc[VMIN] = 0;
+    // With VMIN 1 a read of a non-blocking tty that has nothing fails with
+    // EAGAIN, so a read of 0 bytes means the line hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
