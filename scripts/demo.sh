@@ -152,6 +152,7 @@ if [ "$device_port" = COM1 ] || [ "$device_port" = com1 ]; then
   export WINSIM_DEVICES="COM1=$work/com1"
   echo "=== WINSIM_DEVICES=$WINSIM_DEVICES"
   port=$device_port
+  settings=9600,n,8,1,n
 elif [ -n "$device_port" ]; then
   echo "=== starting printersim, the emulated receipt printer, as a USB printer on $work/usb.sock"
   printer_option=(--usb "$work/usb.sock")

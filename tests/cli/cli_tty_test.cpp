@@ -4,12 +4,15 @@
 
 #include "printersim/pty_link.h"
 
+#include <windows.h>
 #include <winsim/testing/host_kernel.h>
 
 #include <cstdlib>
 #include <memory>
 
 namespace {
+
+const char* const kLine = "9600,n,8,1,n";
 
 class CliTtyTest : public testing::Test {
   protected:
@@ -33,12 +36,12 @@ class CliTtyTest : public testing::Test {
 };
 
 TEST_F(CliTtyTest, StatusAndCheckedPrint) {
-    const CliRun status = runCli({"status", name_, "--timeout", "1000", "--json"});
+    const CliRun status = runCli({"status", name_, "--timeout", "1000", "--settings", kLine, "--json"});
     ASSERT_EQ(status.exitCode, 0) << status.out << status.err;
     EXPECT_EQ(jsonOf(status)["status"]["offline"].number, 0);
 
     model_->setFlag(printersim::Flag::PaperEnd, true);
-    const CliRun paperEnd = runCli({"status", name_, "--timeout", "1000", "--json"});
+    const CliRun paperEnd = runCli({"status", name_, "--timeout", "1000", "--settings", kLine, "--json"});
     EXPECT_EQ(paperEnd.exitCode, 3) << paperEnd.out << paperEnd.err;
     EXPECT_EQ(jsonOf(paperEnd)["status"]["receiptPaperEmpty"].number, 1);
     model_->setFlag(printersim::Flag::PaperEnd, false);
@@ -46,7 +49,7 @@ TEST_F(CliTtyTest, StatusAndCheckedPrint) {
     std::string receipt;
     for (int i = 0; i < 20; ++i)
         receipt += "tty receipt line " + std::to_string(i) + "\n";
-    const CliRun print = runCli({"print", name_, "--timeout", "1000", "--checked"}, receipt);
+    const CliRun print = runCli({"print", name_, "--timeout", "1000", "--settings", kLine, "--checked"}, receipt);
     ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
     EXPECT_NE(print.out.find("The printer confirmed the job."), std::string::npos) << print.out;
     // Confirmed means printed: every line is out when the command ends.
@@ -61,11 +64,11 @@ TEST_F(CliTtyTest, ASecondProgramFindsThePortHeld) {
     const std::u16string wide(name_.begin(), name_.end());
     WirelanePort held = OpenPortW(wide.c_str(), u"9600,n,8,1,n", 1000);
     ASSERT_NE(held, nullptr) << GetLastError();
-    const CliRun second = runCli({"status", name_, "--timeout", "200"});
+    const CliRun second = runCli({"status", name_, "--timeout", "200", "--settings", kLine});
     EXPECT_EQ(second.exitCode, 4) << second.out << second.err;
     EXPECT_NE((second.out + second.err).find("183"), std::string::npos) << second.out << second.err;
     ClosePort(held);
-    const CliRun after = runCli({"status", name_, "--timeout", "1000"});
+    const CliRun after = runCli({"status", name_, "--timeout", "1000", "--settings", kLine});
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
 }
 

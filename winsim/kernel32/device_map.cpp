@@ -155,6 +155,18 @@ std::optional<HostDevicePath> mappedDevice(const std::u16string& name) {
     return map.defaults && parsed->number != 0 ? defaultDevice(*parsed) : std::nullopt;
 }
 
+std::vector<std::pair<std::u16string, std::string>> mappedSerialPorts() {
+    std::lock_guard<std::mutex> guard(holder().lock);
+    if (!holder().map)
+        holder().map = DeviceMap::fromEnvironment();
+    std::vector<std::pair<std::u16string, std::string>> ports;
+    for (const auto& entry : holder().map->entries) {
+        if (entry.second.kind == HostDeviceKind::Serial)
+            ports.emplace_back(std::u16string(entry.first.begin(), entry.first.end()), entry.second.path);
+    }
+    return ports;
+}
+
 void replaceDeviceMap(const std::string& text) {
     DeviceMap map;
     map.addText(text);

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace winsim {
 
@@ -19,6 +21,9 @@ struct HostDevicePath {
 // ("COM1=/dev/ttyUSB0;LPT1=/dev/lp0"), a later entry for a name replacing an
 // earlier one.
 std::optional<HostDevicePath> mappedDevice(const std::u16string& name);
+
+// The COM names the map's own entries list, with their paths.
+std::vector<std::pair<std::u16string, std::string>> mappedSerialPorts();
 
 // The map's text format, one entry a line: "NAME = PATH" (COMn, LPTn or
 // USBnnn, perhaps followed by letters, digits, '-' or '_', and an absolute

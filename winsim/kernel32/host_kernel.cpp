@@ -1,6 +1,7 @@
 #include "host_kernel.h"
 
 #include "device_map.h"
+#include "host_serial_ports.h"
 
 #include <windows.h>
 
@@ -92,6 +93,7 @@ void useHostKernel(std::shared_ptr<HostKernel> kernel) {
 
 void setDeviceMap(const char* text) { winsim::replaceDeviceMap(text == nullptr ? "" : text); }
 void reloadDeviceMap() { winsim::reloadDeviceMap(); }
+void registerHostSerialPorts(const char* sysfsRoot) { winsim::registerHostSerialPorts(sysfsRoot); }
 
 } // namespace testing
 } // namespace winsim

@@ -32,4 +32,8 @@ void useHostKernel(std::shared_ptr<HostKernel> kernel);
 void setDeviceMap(const char* text);
 void reloadDeviceMap();
 
+// Lists the USB serial devices of the sysfs tree at `sysfsRoot` that the
+// device map names under SERIALCOMM, as a program's start does with /sys.
+void registerHostSerialPorts(const char* sysfsRoot);
+
 } // namespace winsim::testing
