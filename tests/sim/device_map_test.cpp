@@ -54,7 +54,6 @@ TEST(DeviceMap, SimulatedDevicesAndDefaults) {
     printersim::WinsimSerialLink link(*model, u"COM86");
     EXPECT_EQ(openError(u"COM86"), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(link.line().openCount(), 1u);
-
 }
 
 // Records the paths opened and finds none of them.

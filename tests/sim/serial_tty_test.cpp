@@ -118,12 +118,7 @@ TEST_F(TtySerialTest, ZeroTimeOutNeverWaitsForASilentPrinter) {
     model_->setMuted(true);
     WirelanePort port = open(u"9600,n,8,1,n", 0);
     ASSERT_NE(port, nullptr) << GetLastError();
-    ParsedStatusV0 status{};
-    EXPECT_EQ(GetParsedStatus(port, &status), 0);
-    uint8_t buffer[8];
-    uint32_t count = 7;
-    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 1);
-    EXPECT_EQ(count, 0u);
+    expectNoWaitForASilentPrinter(port);
 }
 
 // A line that goes away fails the calls with "device not connected", ends a
@@ -174,9 +169,9 @@ TEST_F(TtySerialTest, OneOpenAtATime) {
     ASSERT_NE(port, nullptr) << GetLastError();
     // The port lock is taken per thread, as another program would.
     auto second = std::async(std::launch::async, [&] {
-        WirelanePort other = OpenPortW(name_.c_str(), u"9600,n,8,1,n", 50);
-        return std::make_pair(other, GetLastError());
-    }).get();
+                      WirelanePort other = OpenPortW(name_.c_str(), u"9600,n,8,1,n", 50);
+                      return std::make_pair(other, GetLastError());
+                  }).get();
     EXPECT_EQ(second.first, nullptr);
     EXPECT_EQ(second.second, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 }

@@ -63,8 +63,9 @@ Hive& hive() {
         const auto hostPorts = hostSerialPorts("/sys");
         if (!hostPorts.empty()) {
             bool created = false;
-            std::shared_ptr<Key> serialComm = createKey(made->roots.at(reinterpret_cast<std::uintptr_t>(HKEY_LOCAL_MACHINE)),
-                                                        u"HARDWARE\\DEVICEMAP\\SERIALCOMM", created);
+            std::shared_ptr<Key> serialComm =
+                createKey(made->roots.at(reinterpret_cast<std::uintptr_t>(HKEY_LOCAL_MACHINE)),
+                          u"HARDWARE\\DEVICEMAP\\SERIALCOMM", created);
             for (const HostSerialPort& port : hostPorts)
                 setValue(*serialComm, port.instancePath, REG_SZ, serialCommData(port));
         }

@@ -10,8 +10,7 @@ namespace {
 // A simulated port's open, as the calls see it.
 class SimulatedCommPort final : public CommPort {
   public:
-    explicit SimulatedCommPort(const SerialChannel& channel)
-        : port_(channel.device()), open_(channel.openNumber()) {}
+    explicit SimulatedCommPort(const SerialChannel& channel) : port_(channel.device()), open_(channel.openNumber()) {}
     DWORD setQueueSizes(DWORD input, DWORD output) override { return port_.setQueueSizes(open_, input, output); }
     DWORD purge(DWORD flags) override { return port_.purge(open_, flags); }
     DWORD getLineSettings(DCB& dcb) override { return port_.getLineSettings(open_, dcb); }
@@ -93,15 +92,13 @@ extern "C" BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
 }
 
 extern "C" BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
-    return winsim::onAnyPortWith(hFile, lpCommTimeouts, [&](auto& port, auto... open) {
-        return port.getTimeouts(open..., *lpCommTimeouts);
-    });
+    return winsim::onAnyPortWith(hFile, lpCommTimeouts,
+                                 [&](auto& port, auto... open) { return port.getTimeouts(open..., *lpCommTimeouts); });
 }
 
 extern "C" BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
-    return winsim::onAnyPortWith(hFile, lpCommTimeouts, [&](auto& port, auto... open) {
-        return port.setTimeouts(open..., *lpCommTimeouts);
-    });
+    return winsim::onAnyPortWith(hFile, lpCommTimeouts,
+                                 [&](auto& port, auto... open) { return port.setTimeouts(open..., *lpCommTimeouts); });
 }
 
 extern "C" BOOL WINAPI GetCommModemStatus(HANDLE hFile, LPDWORD lpModemStat) {

@@ -1,11 +1,9 @@
 #include "host_parallel_port.h"
 
 #include "kernel_object.h"
+#include "parallel_requests.h"
 #include "serial_timeouts.h"
 
-#include <ntddpar.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -15,7 +13,6 @@
 namespace winsim {
 namespace {
 
-constexpr DWORD kSetTimeouts = CTL_CODE(FILE_DEVICE_SERIAL_PORT, 7, METHOD_BUFFERED, FILE_ANY_ACCESS);
 // The lp driver gives nothing to wait on while the printer holds BUSY: a
 // transfer that made no progress tries again after this pause, within its
 // time-out.
@@ -110,16 +107,13 @@ DWORD HostParallelPort::write(const void* buffer, DWORD size, DWORD& done) {
     return ERROR_SUCCESS;
 }
 
-DWORD HostParallelPort::control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
-                                DWORD& returned) {
+DWORD HostParallelPort::control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) {
     returned = 0;
     switch (code) {
-    case kSetTimeouts: {
-        if (in == nullptr || inSize < sizeof(COMMTIMEOUTS))
-            return ERROR_INSUFFICIENT_BUFFER;
+    case kSetTimeoutsRequest: {
         COMMTIMEOUTS requested;
-        std::copy_n(static_cast<const std::uint8_t*>(in), sizeof requested,
-                    reinterpret_cast<std::uint8_t*>(&requested));
+        if (DWORD error = requestedTimeouts(in, inSize, requested))
+            return error;
         if (!validTimeouts(requested))
             return ERROR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> guard(mutex_);
@@ -137,12 +131,10 @@ DWORD HostParallelPort::control(DWORD code, const void* in, DWORD inSize, void* 
         return ERROR_SUCCESS;
     }
     case IOCTL_PAR_SET_INFORMATION: {
-        if (in == nullptr || inSize < sizeof(PAR_SET_INFORMATION))
-            return ERROR_INSUFFICIENT_BUFFER;
-        const UCHAR request = static_cast<const PAR_SET_INFORMATION*>(in)->Init;
-        if ((request & ~(PARALLEL_INIT | PARALLEL_AUTOFEED)) != 0)
-            return ERROR_INVALID_PARAMETER;
-        if ((request & PARALLEL_INIT) == 0)
+        bool init = false;
+        if (DWORD error = requestedInit(in, inSize, init))
+            return error;
+        if (!init)
             return ERROR_SUCCESS; // the lp driver has no auto-feed request
         if (kernel_->ioctl(fd_, LPRESET, nullptr) != 0)
             return callErrorFromErrno(errno);

@@ -51,8 +51,7 @@ std::string usbDeviceOf(const std::string& ttyDevice) {
 
 // The map's COM name for the tty, by the entry's path or where it leads
 // (a /dev/serial/by-id link, for example).
-std::u16string comNameOf(const std::string& tty,
-                         const std::vector<std::pair<std::u16string, std::string>>& mapped) {
+std::u16string comNameOf(const std::string& tty, const std::vector<std::pair<std::u16string, std::string>>& mapped) {
     for (const auto& [name, path] : mapped) {
         if (baseName(path) == tty || baseName(resolved(path)) == tty)
             return name;
@@ -111,7 +110,8 @@ void registerHostSerialPorts(const std::string& sysfsRoot) {
         return;
     std::lock_guard<std::mutex> guard(registry::hiveLock());
     bool created = false;
-    std::shared_ptr<registry::Key> key = registry::createKey(registry::rootKey(HKEY_LOCAL_MACHINE), kSerialComm, created);
+    std::shared_ptr<registry::Key> key =
+        registry::createKey(registry::rootKey(HKEY_LOCAL_MACHINE), kSerialComm, created);
     for (const HostSerialPort& port : ports)
         registry::setValue(*key, port.instancePath, REG_SZ, serialCommData(port));
 }
