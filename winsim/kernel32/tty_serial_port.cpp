@@ -138,8 +138,9 @@ std::shared_ptr<DeviceChannel> TtySerialPort::open(const std::string& path, DWOR
         error = openErrorFromErrno(errno);
         return nullptr;
     }
+    // From here the port owns the descriptor: an open that fails closes it.
+    std::shared_ptr<TtySerialPort> port(new TtySerialPort(fd, desiredAccess));
     if (!isatty(fd)) {
-        ::close(fd);
         error = ERROR_FILE_NOT_FOUND; // no COM port there
         return nullptr;
     }
@@ -148,19 +149,12 @@ std::shared_ptr<DeviceChannel> TtySerialPort::open(const std::string& path, DWOR
     // that do not ask for the lock.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         error = openErrorFromErrno(errno == EWOULDBLOCK ? EBUSY : errno);
-        ::close(fd);
         return nullptr;
     }
-    const int readWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const int writeWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (readWake < 0 || writeWake < 0) {
+    if (port->readWake_ < 0 || port->writeWake_ < 0) {
         error = ERROR_NOT_ENOUGH_MEMORY;
-        for (int other : {readWake, writeWake, fd})
-            if (other >= 0)
-                ::close(other);
         return nullptr;
     }
-    std::shared_ptr<TtySerialPort> port(new TtySerialPort(fd, readWake, writeWake, desiredAccess));
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         error = callErrorFromErrno(errno);
@@ -178,14 +172,17 @@ std::shared_ptr<DeviceChannel> TtySerialPort::open(const std::string& path, DWOR
     return port;
 }
 
-TtySerialPort::TtySerialPort(int fd, int readWake, int writeWake, DWORD access)
-    : fd_(fd), readWake_(readWake), writeWake_(writeWake), access_(access), dcb_(initialLineSettings()) {}
+TtySerialPort::TtySerialPort(int fd, DWORD access)
+    : fd_(fd), readWake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), writeWake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      access_(access), dcb_(initialLineSettings()) {}
 
 TtySerialPort::~TtySerialPort() {
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_); // lets go of the lock; the driver drops DTR
-    ::close(readWake_);
-    ::close(writeWake_);
+    for (int wake : {readWake_, writeWake_}) {
+        if (wake >= 0)
+            ::close(wake);
+    }
 }
 
 void TtySerialPort::wake(int fd) {

@@ -41,7 +41,7 @@ class TtySerialPort final : public DeviceChannel, public CommPort {
     DWORD queuedBytes(DWORD& input, DWORD& output) override;
 
   private:
-    TtySerialPort(int fd, int readWake, int writeWake, DWORD access);
+    TtySerialPort(int fd, DWORD access);
     // Waits for `events` on the tty until `deadlineMs` (monotonic; 0: no
     // limit) or a wake on `wake`: ERROR_SUCCESS when the tty is ready or the
     // time ran out (`timedOut` says which), else the error that ends the call.
