@@ -12,6 +12,9 @@
 #                      serves it on a Unix socket that the command's simulated
 #                      machine plugs in as USB001 (WINSIM_USB_DEVICES); with
 #                      --port "USBPRN:Demo Receipt" through a print queue on it
+#   --port COM1        (native) a serial printer instead: printersim on a
+#                      pseudo-terminal, which the device map (WINSIM_DEVICES)
+#                      puts behind COM1, driven through the real termios path
 # The native demo builds only its own targets: in build/native when that tree
 # is configured, else in build/demo without the test suites and TetherJ, so
 # that it needs no more than a compiler, CMake and Ninja
@@ -27,8 +30,8 @@ cd "$here"
 source scripts/printersim.sh
 # shellcheck source=test-addresses.sh
 source scripts/test-addresses.sh
-windows=no trace=no usb=
-usage() { echo "usage: $0 [--windows] [--trace] | [--port USB001|'USBPRN:Demo Receipt']" >&2; exit 2; }
+windows=no trace=no device_port=
+usage() { echo "usage: $0 [--windows] [--trace] | [--port COM1|USB001|'USBPRN:Demo Receipt']" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --windows) windows=yes ;;
@@ -36,16 +39,16 @@ while [ $# -gt 0 ]; do
     --port)
       [ $# -ge 2 ] || usage
       case "$2" in
-        USB001 | usb001 | "USBPRN:Demo Receipt") usb=$2 ;;
-        *) echo "--port: USB001 or 'USBPRN:Demo Receipt' (network printers are the default)" >&2; exit 2 ;;
+        USB001 | usb001 | "USBPRN:Demo Receipt" | COM1 | com1) device_port=$2 ;;
+        *) echo "--port: COM1, USB001 or 'USBPRN:Demo Receipt' (network printers are the default)" >&2; exit 2 ;;
       esac
       shift ;;
     *) usage ;;
   esac
   shift
 done
-if [ -n "$usb" ] && { [ "$windows" = yes ] || [ "$trace" = yes ]; }; then
-  echo "--port $usb runs natively only: the printer is reached through winsim's simulated USB device" >&2
+if [ -n "$device_port" ] && { [ "$windows" = yes ] || [ "$trace" = yes ]; }; then
+  echo "--port $device_port runs natively only: the printer is reached through winsim's device layer" >&2
   exit 2
 fi
 address=${WIRELANE_DEMO_ADDRESS:-$(test_address demo)}
@@ -142,13 +145,21 @@ if [ "$trace" = yes ]; then
   port="TRACE:$port"
 fi
 
-if [ -n "$usb" ]; then
+if [ "$device_port" = COM1 ] || [ "$device_port" = com1 ]; then
+  echo "=== starting printersim, the emulated receipt printer, on a pseudo-terminal ($work/com1)"
+  printer_option=(--pty "$work/com1")
+  # The device map puts COM1 on the pseudo-terminal (docs/linux.md).
+  export WINSIM_DEVICES="COM1=$work/com1"
+  echo "=== WINSIM_DEVICES=$WINSIM_DEVICES"
+  port=$device_port
+  settings=9600,n,8,1,n
+elif [ -n "$device_port" ]; then
   echo "=== starting printersim, the emulated receipt printer, as a USB printer on $work/usb.sock"
   printer_option=(--usb "$work/usb.sock")
   # The command's simulated machine: the printer on USB001, a queue on it.
   export WINSIM_USB_DEVICES="1=$work/usb.sock"
   export WINSIM_PRINT_QUEUES="Demo Receipt=USB001"
-  port=$usb
+  port=$device_port
 else
   echo "=== starting printersim, the emulated receipt printer, on $address"
   printer_option=(--net "$address")

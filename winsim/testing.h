@@ -6,6 +6,7 @@
 #include "testing/device_line.h"
 #include "testing/device_tree.h"
 #include "testing/far_end_frames.h"
+#include "testing/host_kernel.h"
 #include "testing/machine.h"
 #include "testing/named_mutex.h"
 #include "testing/parallel.h"

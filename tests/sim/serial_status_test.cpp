@@ -100,12 +100,7 @@ TEST_F(SerialPrinterTest, ZeroTimeOutNeverWaitsForASilentPrinter) {
     const COMMTIMEOUTS timeouts = line().timeouts();
     EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 1u);
     EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1u);
-    ParsedStatusV0 status{};
-    EXPECT_EQ(GetParsedStatus(port, &status), 0);
-    uint8_t buffer[8];
-    uint32_t count = 7;
-    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 1);
-    EXPECT_EQ(count, 0u);
+    expectNoWaitForASilentPrinter(port);
 }
 
 } // namespace

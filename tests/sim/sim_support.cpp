@@ -209,3 +209,12 @@ void expectLongJobConfirmed(WirelanePort port, const printersim::PrinterModel& m
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "line 0699");
 }
+
+void expectNoWaitForASilentPrinter(WirelanePort port) {
+    ParsedStatusV0 status{};
+    EXPECT_EQ(GetParsedStatus(port, &status), 0);
+    uint8_t buffer[8];
+    uint32_t count = 7;
+    EXPECT_EQ(ReadPort(port, buffer, sizeof buffer, &count), 1);
+    EXPECT_EQ(count, 0u);
+}

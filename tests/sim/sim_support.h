@@ -74,6 +74,10 @@ bool printedEventually(const printersim::PrinterModel& model, const std::string&
 constexpr std::chrono::milliseconds kLongJobLineTime = 50ms;
 void expectLongJobConfirmed(WirelanePort port, const printersim::PrinterModel& model);
 
+// On a port opened with a time-out of 0 to a printer that does not answer:
+// the status call fails rather than wait, and a read returns nothing at once.
+void expectNoWaitForASilentPrinter(WirelanePort port);
+
 // The record of a status call, filled with `fill` before the call.
 struct StatusRecord {
     explicit StatusRecord(uint8_t fill = 0xFF);

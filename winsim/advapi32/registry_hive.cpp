@@ -1,11 +1,13 @@
 // The hive's keys and values. A file named by WINSIM_REGISTRY is read into it
 // when the registry is first used, so a program run on Linux finds what an
-// administrator registered; a file that cannot be read stops the process
+// administrator registered (and the COM ports of the machine's own USB serial
+// devices); a file that cannot be read stops the process
 // with the reason, rather than leaving a registry that is quietly empty.
 #include "registry_hive.h"
 
 #include "registry_file.h"
 
+#include "../kernel32/host_serial_ports.h"
 #include "../text/case_mapping.h"
 
 #include <cstdio>
@@ -55,6 +57,17 @@ Hive& hive() {
                 std::_Exit(2);
             }
             applyEntries(*made, entries);
+        }
+        // The machine's own USB serial devices that the device map names, as
+        // their driver lists them.
+        const auto hostPorts = hostSerialPorts("/sys");
+        if (!hostPorts.empty()) {
+            bool created = false;
+            std::shared_ptr<Key> serialComm =
+                createKey(made->roots.at(reinterpret_cast<std::uintptr_t>(HKEY_LOCAL_MACHINE)),
+                          u"HARDWARE\\DEVICEMAP\\SERIALCOMM", created);
+            for (const HostSerialPort& port : hostPorts)
+                setValue(*serialComm, port.instancePath, REG_SZ, serialCommData(port));
         }
         return made;
     }();

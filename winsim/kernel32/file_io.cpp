@@ -1,6 +1,7 @@
 // CreateFileW, ReadFile and WriteFile. winsim has no file system: a path opens
 // only when it names a device of the simulated machine (\\.\NAME).
 #include "device_namespace.h"
+#include "mapped_device.h"
 #include "overlapped.h"
 
 #include <string>
@@ -46,7 +47,11 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     const std::u16string name = path.substr(winsim::kDevicePrefix.size());
+    // A device the simulated machine has comes first, then the machine's own
+    // that the device map names.
     std::shared_ptr<winsim::Device> device = winsim::findDevice(name);
+    if (!device && path.compare(0, winsim::kDevicePrefix.size(), winsim::kDevicePrefix) == 0)
+        device = winsim::mappedHostDevice(name);
     if (!device) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -1,17 +1,12 @@
 #include "parallel_device.h"
 
+#include "parallel_requests.h"
 #include "serial_timeouts.h"
-
-#include <ntddpar.h>
 
 #include <algorithm>
 
 namespace winsim {
 namespace {
-
-// The serial driver's request for the five time-outs, which the parallel
-// port driver takes as well.
-constexpr DWORD kSetTimeouts = CTL_CODE(FILE_DEVICE_SERIAL_PORT, 7, METHOD_BUFFERED, FILE_ANY_ACCESS);
 
 // The file-sharing rule: each open must allow what the other wants.
 bool sharingConflicts(DWORD accessA, DWORD shareA, DWORD accessB, DWORD shareB) {
@@ -93,12 +88,10 @@ DWORD ParallelDevice::control(std::uint64_t openNumber, DWORD code, const void* 
     if (DWORD error = requestError(code))
         return error;
     switch (code) {
-    case kSetTimeouts: {
-        if (in == nullptr || inSize < sizeof(COMMTIMEOUTS))
-            return ERROR_INSUFFICIENT_BUFFER;
+    case kSetTimeoutsRequest: {
         COMMTIMEOUTS requested;
-        std::copy_n(static_cast<const std::uint8_t*>(in), sizeof requested,
-                    reinterpret_cast<std::uint8_t*>(&requested));
+        if (DWORD error = requestedTimeouts(in, inSize, requested))
+            return error;
         return storeTimeouts(requested);
     }
     case IOCTL_PAR_QUERY_INFORMATION: {
@@ -113,12 +106,10 @@ DWORD ParallelDevice::control(std::uint64_t openNumber, DWORD code, const void* 
         return ERROR_SUCCESS;
     }
     case IOCTL_PAR_SET_INFORMATION: {
-        if (in == nullptr || inSize < sizeof(PAR_SET_INFORMATION))
-            return ERROR_INSUFFICIENT_BUFFER;
-        const UCHAR request = static_cast<const PAR_SET_INFORMATION*>(in)->Init;
-        if ((request & ~(PARALLEL_INIT | PARALLEL_AUTOFEED)) != 0)
-            return ERROR_INVALID_PARAMETER;
-        if ((request & PARALLEL_INIT) == 0)
+        bool init = false;
+        if (DWORD error = requestedInit(in, inSize, init))
+            return error;
+        if (!init)
             return ERROR_SUCCESS; // auto-feed has no effect on this printer
         resetPeer(lock, [](testing::ParallelPeer& peer) { peer.init(); });
         ++initPulses_;

@@ -232,6 +232,15 @@ DWORD SerialDevice::escape(std::uint64_t openNumber, DWORD function) {
     return ERROR_SUCCESS;
 }
 
+DWORD SerialDevice::queuedBytes(std::uint64_t openNumber, DWORD& input, DWORD& output) {
+    Lock lock(mutex_);
+    if (DWORD error = callError(openNumber))
+        return error;
+    input = static_cast<DWORD>(input_.size());
+    output = 0; // bytes wait inside the write that brought them
+    return ERROR_SUCCESS;
+}
+
 void SerialDevice::setDtr(Lock& lock, bool on) {
     if (dtr_ == on)
         return;

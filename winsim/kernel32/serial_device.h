@@ -36,6 +36,7 @@ class SerialDevice final : public Device,
     DWORD setTimeouts(std::uint64_t openNumber, const COMMTIMEOUTS& timeouts);
     DWORD modemStatus(std::uint64_t openNumber, DWORD& status);
     DWORD escape(std::uint64_t openNumber, DWORD function);
+    DWORD queuedBytes(std::uint64_t openNumber, DWORD& input, DWORD& output);
 
     // testing::SerialLine
     void send(const std::uint8_t* data, std::size_t size) override;
