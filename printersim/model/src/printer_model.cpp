@@ -68,6 +68,10 @@ std::uint64_t PrinterModel::bytesReceived() const {
 }
 
 void PrinterModel::answerOnArrival(int kind, std::uint8_t n) {
+    if (kind == static_cast<int>(RealtimeScanner::Request::Kind::ClearBuffers)) {
+        clearBuffers();
+        return;
+    }
     if (muted_)
         return;
     if (kind == static_cast<int>(RealtimeScanner::Request::Kind::Status)) {
@@ -77,6 +81,25 @@ void PrinterModel::answerOnArrival(int kind, std::uint8_t n) {
     }
     const auto block = statusBlock(status_);
     reply(ReplyKind::Plain, Bytes(block.begin(), block.end()));
+}
+
+void PrinterModel::clearBuffers() {
+    // Everything received and not yet printed goes, also while off line; the
+    // command being printed finishes. Status, the ETB counter and the
+    // completion state stay.
+    parser_->clear();
+    ++inputGeneration_;
+    line_.clear();
+    lineColumns_ = 0;
+    ++clearRequests_;
+    idleCv_.notify_all();
+    if (!muted_)
+        reply(ReplyKind::Plain, Bytes{0x37, 0x25, 0x00});
+}
+
+std::uint64_t PrinterModel::clearRequests() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return clearRequests_;
 }
 
 Bytes PrinterModel::takeReplies() {

@@ -3,7 +3,7 @@
 // A link adapter feeds the bytes the host sends (`feed`) and hands the
 // printer's replies back to the host (`takeReplies` / `waitReplies`, or a
 // listener for `Event::Kind::Replies`). Requests the printer answers on
-// arrival (DLE EOT n, ESC RS a 2) are answered inside `feed`, ahead of any
+// arrival (DLE EOT n, ESC RS a 2, the clear DLE DC4 8) are handled inside `feed`, ahead of any
 // queued print data; everything else is processed in order by the printer's
 // own thread at the configured print speed, and only while it is on line.
 //
@@ -78,6 +78,8 @@ class PrinterModel {
     // formatting, the completion state and automatic status back, and clears
     // the ETB counter. The status conditions stay.
     void reset();
+    // Clear requests (DLE DC4 8) received so far.
+    std::uint64_t clearRequests() const;
 
     // Listeners run on the model's own event thread, in event order. They may
     // call any member function except subscribe/unsubscribe. `unsubscribe`
@@ -145,6 +147,7 @@ class PrinterModel {
     Work execute(const Command& c);
     void executeCompletion(const std::uint8_t p[3]);
     void answerOnArrival(int kind, std::uint8_t n);
+    void clearBuffers();
     void reply(ReplyKind kind, Bytes bytes);
     void changeStatus(const Status& next);
     void post(Event e);
@@ -164,6 +167,7 @@ class PrinterModel {
     std::unique_ptr<RealtimeScanner> scanner_;
     std::uint64_t inputGeneration_ = 0;
     std::uint64_t bytesReceived_ = 0;
+    std::uint64_t clearRequests_ = 0;
     std::uint64_t stalledGeneration_ = 0;
     bool busy_ = false;
     bool stop_ = false;
