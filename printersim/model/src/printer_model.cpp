@@ -51,6 +51,8 @@ PrinterModel::~PrinterModel() {
 void PrinterModel::feed(const std::uint8_t* data, std::size_t size) {
     std::lock_guard<std::mutex> lk(m_);
     bytesReceived_ += size;
+    if (recordFed_)
+        fed_.insert(fed_.end(), data, data + size);
     std::vector<std::uint8_t> queued;
     queued.reserve(size);
     scanner_->scan(data, size, queued,
@@ -60,6 +62,18 @@ void PrinterModel::feed(const std::uint8_t* data, std::size_t size) {
         ++inputGeneration_;
         workCv_.notify_all();
     }
+}
+
+void PrinterModel::recordFed(bool on) {
+    std::lock_guard<std::mutex> lk(m_);
+    recordFed_ = on;
+}
+
+Bytes PrinterModel::takeFed() {
+    std::lock_guard<std::mutex> lk(m_);
+    Bytes out;
+    out.swap(fed_);
+    return out;
 }
 
 std::uint64_t PrinterModel::bytesReceived() const {
@@ -349,6 +363,15 @@ PrinterModel::Work PrinterModel::execute(const Command& c) {
         executeCompletion(c.params);
         break;
     case Command::Kind::Etb: {
+        if (flagAtNextEtb_) {
+            Status next = status_;
+            next.set(*flagAtNextEtb_, true);
+            flagAtNextEtb_.reset();
+            const std::uint8_t etb = 0x17;
+            parser_->unread(&etb, 1);
+            changeStatus(next);
+            break;
+        }
         Status next = status_;
         next.etbCounter = static_cast<std::uint8_t>((next.etbCounter + 1) & 0x1F);
         changeStatus(next);
@@ -518,6 +541,11 @@ void PrinterModel::setEndCommandAnswered(bool answered) {
 bool PrinterModel::endCommandAnswered() const {
     std::lock_guard<std::mutex> lk(m_);
     return endCommandAnswered_;
+}
+
+void PrinterModel::setFlagAtNextEtb(std::optional<Flag> flag) {
+    std::lock_guard<std::mutex> lk(m_);
+    flagAtNextEtb_ = flag;
 }
 
 void PrinterModel::injectGarbage(const Bytes& bytes) {

@@ -70,6 +70,10 @@ class PrinterModel {
     // Bytes fed so far over the model's life, whatever became of them: what a
     // test counts to bound how much a host sent (polls, requests) in a while.
     std::uint64_t bytesReceived() const;
+    // Keeps every byte fed from now on (off by default), for tests that pin
+    // what a host sent byte for byte; `takeFed` hands them over.
+    void recordFed(bool on);
+    Bytes takeFed();
     // All bytes for the host so far, in order; empty when there are none.
     Bytes takeReplies();
     // Waits up to `timeout` for at least one byte for the host.
@@ -115,6 +119,10 @@ class PrinterModel {
     // processing reaches it. Off, only the end poll confirms a block.
     void setEndCommandAnswered(bool answered);
     bool endCommandAnswered() const;
+    // The condition comes on just as processing reaches the next ETB, which
+    // then waits, unprocessed, for the printer to come back on line (paper
+    // running out between two jobs). Once only.
+    void setFlagAtNextEtb(std::optional<Flag> flag);
     // Bytes sent to the host at once, as if the printer had sent them.
     void injectGarbage(const Bytes& bytes);
     // Asks the link to drop its connection (Event::Kind::Drop).
@@ -168,6 +176,8 @@ class PrinterModel {
     std::uint64_t inputGeneration_ = 0;
     std::uint64_t bytesReceived_ = 0;
     std::uint64_t clearRequests_ = 0;
+    bool recordFed_ = false;
+    Bytes fed_;
     std::uint64_t stalledGeneration_ = 0;
     bool busy_ = false;
     bool stop_ = false;
@@ -192,6 +202,7 @@ class PrinterModel {
     unsigned ignoredPolls_ = 0;
     bool endCommandAnswered_ = true;
     bool dropRequested_ = false;
+    std::optional<Flag> flagAtNextEtb_;
 
     std::deque<Event> events_;
     std::mutex listenersMutex_;
