@@ -40,6 +40,7 @@ class JobTest : public NetworkPrinterTest {
         NetworkPrinterTest::TearDown();
     }
 
+  public:
     // Runs `fault` on the model as soon as the printer has counted its first
     // ETB: the job's own opening one, before any of its bytes print.
     void atFirstEtb(std::function<void(PrinterModel&)> fault) {
@@ -51,6 +52,7 @@ class JobTest : public NetworkPrinterTest {
         });
     }
 
+  protected:
     WirelaneJobOutcome print(WirelanePort port, const std::string& key, const std::string& text = kJob,
                              uint32_t evidenceWaitMs = 0) {
         WirelaneJobOptions options{evidenceWaitMs};
@@ -150,7 +152,6 @@ TEST_P(Verdicts, ExchangeAndVerdict) {
     EXPECT_EQ(printed.verdict, c.verdict) << describe(printed);
     EXPECT_EQ(printed.reason, c.reason) << describe(printed);
     EXPECT_EQ(hex(model().takeFed()), hex(c.sent));
-    model().waitIdle(2s);
     EXPECT_EQ(printedLines(), c.printed);
     // A fresh look at the journal tells the same.
     const WirelaneJobOutcome again = resolve(port, "job-1");
@@ -165,6 +166,7 @@ TEST_P(Verdicts, ExchangeAndVerdict) {
         model().setFlag(Flag::PaperEnd, false);
     } else {
         model().setFlag(Flag::PaperEnd, false);
+        ASSERT_TRUE(model().waitIdle(5s)); // and its status went out
         later = resolve(port, "job-1", 5000);
     }
     EXPECT_EQ(later.verdict, c.thenVerdict) << describe(later);
@@ -172,9 +174,12 @@ TEST_P(Verdicts, ExchangeAndVerdict) {
     EXPECT_EQ(hex(model().takeFed()), hex(c.thenSent));
     ASSERT_TRUE(model().waitIdle(5s));
     EXPECT_EQ(printedLines(), c.printedAfter);
-    // Settled: the journal answers without a port.
+    // Settled: the journal answers without a port; otherwise it asks for one.
     const WirelaneJobOutcome settled = resolve(nullptr, "job-1");
-    EXPECT_EQ(settled.verdict, c.thenVerdict) << describe(settled);
+    if (c.thenVerdict == WIRELANE_JOB_UNKNOWN)
+        EXPECT_EQ(settled.error, WIRELANE_JOB_ERROR_PORT_NEEDED) << describe(settled);
+    else
+        EXPECT_EQ(settled.verdict, c.thenVerdict) << describe(settled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Verdicts, testing::ValuesIn(verdictCases()),

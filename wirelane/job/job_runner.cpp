@@ -18,6 +18,9 @@ constexpr int kClearAnswerReads = 8;
 // Write calls in a row that take nothing before the link counts as stuck.
 constexpr int kStalledWritesLimit = 20;
 constexpr DWORD kEvidencePollMs = 100;
+// A status call that fails may have dropped a connection that bytes other
+// than status were on (a late end answer): the next call connects afresh.
+constexpr int kStatusAttempts = 3;
 
 bool isFinal(int verdict) { return verdict == WIRELANE_JOB_PRINTED || verdict == WIRELANE_JOB_NOT_PRINTED; }
 
@@ -96,8 +99,12 @@ bool JobRunner::writeAll(const uint8_t* data, uint32_t size, uint32_t& sent) {
 JobRunner::Evidence JobRunner::readEvidence() {
     Evidence e;
     ParsedStatusV2 status;
-    std::memset(&status, 0, sizeof status);
-    if (!GetParsedStatusEx(port_, &status, kStatusVersion)) {
+    bool answered = false;
+    for (int attempt = 0; attempt < kStatusAttempts && !answered; ++attempt) {
+        std::memset(&status, 0, sizeof status);
+        answered = GetParsedStatusEx(port_, &status, kStatusVersion) != 0;
+    }
+    if (!answered) {
         e.count = Count::NoStatus;
         return e;
     }
