@@ -53,6 +53,18 @@ class JobTest : public NetworkPrinterTest {
     }
 
   protected:
+    // What the printer received since the last call, once at least `n` bytes
+    // are in: the last of them may still be on their way when a call returns.
+    Bytes fedAtLeast(std::size_t n) {
+        Bytes fed;
+        eventually([&] {
+            const Bytes more = model().takeFed();
+            fed.insert(fed.end(), more.begin(), more.end());
+            return fed.size() >= n;
+        });
+        return fed;
+    }
+
     WirelaneJobOutcome print(WirelanePort port, const std::string& key, const std::string& text = kJob,
                              uint32_t evidenceWaitMs = 0) {
         WirelaneJobOptions options{evidenceWaitMs};
@@ -145,13 +157,22 @@ TEST_P(Verdicts, ExchangeAndVerdict) {
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(model().waitIdle(5s));
     c.fault(*this, model());
+    // The port has seen the printer's status as it now stands.
+    const bool offline = model().status().offline();
+    ASSERT_TRUE(eventually([&] {
+        StatusRecord status;
+        return GetParsedStatusEx(port, &status.v2, 2) == 1 && (status.v2.offline != 0) == offline;
+    }));
     model().recordFed(true);
 
     const WirelaneJobOutcome printed = print(port, "job-1");
     EXPECT_EQ(printed.error, WIRELANE_JOB_OK);
     EXPECT_EQ(printed.verdict, c.verdict) << describe(printed);
     EXPECT_EQ(printed.reason, c.reason) << describe(printed);
-    EXPECT_EQ(hex(model().takeFed()), hex(c.sent));
+    EXPECT_EQ(hex(fedAtLeast(c.sent.size())), hex(c.sent));
+    if (c.verdict == WIRELANE_JOB_PRINTED) {
+        ASSERT_TRUE(model().waitIdle(5s));
+    }
     EXPECT_EQ(printedLines(), c.printed);
     // A fresh look at the journal tells the same.
     const WirelaneJobOutcome again = resolve(port, "job-1");
@@ -171,7 +192,7 @@ TEST_P(Verdicts, ExchangeAndVerdict) {
     }
     EXPECT_EQ(later.verdict, c.thenVerdict) << describe(later);
     EXPECT_EQ(later.reason, c.thenReason) << describe(later);
-    EXPECT_EQ(hex(model().takeFed()), hex(c.thenSent));
+    EXPECT_EQ(hex(fedAtLeast(c.thenSent.size())), hex(c.thenSent));
     ASSERT_TRUE(model().waitIdle(5s));
     EXPECT_EQ(printedLines(), c.printedAfter);
     // Settled: the journal answers without a port; otherwise it asks for one.
@@ -203,7 +224,8 @@ TEST_F(JobTest, UnknownWhereTheStatusCarriesNoCount) {
     const WirelaneJobOutcome outcome = print(port, "plain", "one\ntwo\n");
     EXPECT_EQ(outcome.verdict, WIRELANE_JOB_UNKNOWN) << describe(outcome);
     EXPECT_EQ(outcome.reason, WIRELANE_JOB_REASON_NO_EVIDENCE) << describe(outcome);
-    EXPECT_EQ(hex(model().takeFed()), hex(kBeginCommands + kFinalCommand + bytesOf("one\ntwo\n") + kEndCommand));
+    const Bytes sent = kBeginCommands + kFinalCommand + bytesOf("one\ntwo\n") + kEndCommand;
+    EXPECT_EQ(hex(fedAtLeast(sent.size())), hex(sent));
     // Discarding cannot tell the clear's effect here: nothing is sent.
     const WirelaneJobOutcome discarded = discard(port, "plain");
     EXPECT_EQ(discarded.verdict, WIRELANE_JOB_UNKNOWN) << describe(discarded);
@@ -224,6 +246,8 @@ TEST_F(JobTest, PollingLimitLongJobIsOnlyEverPrinted) {
         job += "line " + std::to_string(1000 + i).substr(1) + "\n";
     const WirelaneJobOutcome outcome = print(port, "long", job);
     EXPECT_EQ(outcome.verdict, WIRELANE_JOB_PRINTED) << describe(outcome);
+    // The end gave up as for an off-line printer; the count confirmed the job.
+    EXPECT_EQ(outcome.reason, WIRELANE_JOB_REASON_ETB_COUNT) << describe(outcome);
     EXPECT_EQ(printedLines().size(), 160u);
 }
 

@@ -98,7 +98,7 @@ int32_t WirelaneJobPrint(WirelanePort port, const WirelaneChar* portName, const 
 
 /* The verdict of job `key`. A job the journal settled needs no port (pass
    null); a held or unknown one is asked of the printer on `port`, waiting up
-   to `waitMs` for an on-line printer to finish it. */
+   to `waitMs` for the printer to finish it (0: ask once). */
 int32_t WirelaneJobResolve(WirelanePort port, const char* journalPath, const char* key, uint32_t waitMs,
                            WirelaneJobOutcome* outcome);
 

@@ -119,7 +119,7 @@ JobRunner::Evidence JobRunner::readEvidence() {
     return e;
 }
 
-Verdict JobRunner::judgeFromPrinter(bool allSent, uint32_t waitMs, int silentReason) {
+Verdict JobRunner::judgeFromPrinter(bool allSent, uint32_t waitMs, bool waitWhileOffline, int silentReason) {
     if (last_.etbSteps == 0)
         return {WIRELANE_JOB_UNKNOWN, allSent ? WIRELANE_JOB_REASON_NO_EVIDENCE : WIRELANE_JOB_REASON_PARTLY_SENT};
     const DWORD start = GetTickCount();
@@ -140,9 +140,10 @@ Verdict JobRunner::judgeFromPrinter(bool allSent, uint32_t waitMs, int silentRea
         // A job cut short never reaches its count: part of it may print.
         if (!allSent)
             return {WIRELANE_JOB_UNKNOWN, WIRELANE_JOB_REASON_PARTLY_SENT};
-        if (e.offline)
+        const bool waited = GetTickCount() - start >= waitMs;
+        if (e.offline && (waited || !waitWhileOffline))
             return {WIRELANE_JOB_HELD, WIRELANE_JOB_REASON_PRINTER_OFFLINE};
-        if (GetTickCount() - start >= waitMs)
+        if (waited)
             return {WIRELANE_JOB_UNKNOWN, WIRELANE_JOB_REASON_STILL_PRINTING};
         Sleep(kEvidencePollMs);
     }
@@ -214,7 +215,7 @@ bool JobRunner::print(const LinkEvidence& link, const void* data, uint32_t size,
     if (EndCheckedBlockEx(port_, &status, kStatusVersion) && !status.offline)
         return settle({WIRELANE_JOB_PRINTED, WIRELANE_JOB_REASON_END_ANSWER}, out);
     // No answer, a wrong one, or the link went: the printer's own count tells.
-    return settle(judgeFromPrinter(true, evidenceWaitMs, WIRELANE_JOB_REASON_NO_STATUS), out);
+    return settle(judgeFromPrinter(true, evidenceWaitMs, false, WIRELANE_JOB_REASON_NO_STATUS), out);
 }
 
 bool JobRunner::resolve(uint32_t waitMs, Verdict& out) {
@@ -247,7 +248,9 @@ bool JobRunner::resolve(uint32_t waitMs, Verdict& out) {
         errorKey_ = key_;
         return false;
     }
-    Verdict v = judgeFromPrinter(allSent, waitMs, WIRELANE_JOB_REASON_NO_STATUS);
+    // The status a link reports may lag a printer just back on line: a held
+    // job is watched for the whole wait.
+    Verdict v = judgeFromPrinter(allSent, waitMs, true, WIRELANE_JOB_REASON_NO_STATUS);
     // Whether a clear that went unanswered took the job is still open.
     if (clearSent && v.verdict != WIRELANE_JOB_PRINTED && v.reason != WIRELANE_JOB_REASON_NO_STATUS)
         v = {WIRELANE_JOB_UNKNOWN, WIRELANE_JOB_REASON_CLEAR_UNCONFIRMED};

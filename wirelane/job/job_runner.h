@@ -42,8 +42,10 @@ class JobRunner {
     bool settle(const Verdict& v, Verdict& out);
     bool writeAll(const uint8_t* data, uint32_t size, uint32_t& sent);
     Evidence readEvidence();
-    // After the end answer was lost or wrong, or on a later resolve.
-    Verdict judgeFromPrinter(bool allSent, uint32_t waitMs, int silentReason);
+    // After the end answer was lost or wrong, or on a later resolve: waits up
+    // to `waitMs` for an on-line printer (or any printer, `waitWhileOffline`)
+    // to reach the job's count.
+    Verdict judgeFromPrinter(bool allSent, uint32_t waitMs, bool waitWhileOffline, int silentReason);
 
     WirelanePort port_;
     JournalFile journal_;
