@@ -96,15 +96,19 @@ bool JobRunner::writeAll(const uint8_t* data, uint32_t size, uint32_t& sent) {
     return true;
 }
 
+bool JobRunner::askStatus(ParsedStatusV2& status) {
+    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        std::memset(&status, 0, sizeof status);
+        if (GetParsedStatusEx(port_, &status, kStatusVersion))
+            return true;
+    }
+    return false;
+}
+
 JobRunner::Evidence JobRunner::readEvidence() {
     Evidence e;
     ParsedStatusV2 status;
-    bool answered = false;
-    for (int attempt = 0; attempt < kStatusAttempts && !answered; ++attempt) {
-        std::memset(&status, 0, sizeof status);
-        answered = GetParsedStatusEx(port_, &status, kStatusVersion) != 0;
-    }
-    if (!answered) {
+    if (!askStatus(status)) {
         e.count = Count::NoStatus;
         return e;
     }
@@ -184,8 +188,7 @@ bool JobRunner::print(const LinkEvidence& link, const void* data, uint32_t size,
         return settle({WIRELANE_JOB_NOT_PRINTED, WIRELANE_JOB_REASON_OFFLINE_AT_START}, out);
     if (last_.etbSteps > 0) {
         // The count after the begin: the vendor USB begin clears it.
-        std::memset(&status, 0, sizeof status);
-        if (!GetParsedStatusEx(port_, &status, kStatusVersion))
+        if (!askStatus(status))
             return settle({WIRELANE_JOB_NOT_PRINTED, WIRELANE_JOB_REASON_NOTHING_SENT}, out);
         if (status.etbAvailable)
             last_.etbBase = status.etbCounter;

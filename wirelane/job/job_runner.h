@@ -38,7 +38,8 @@ class JobRunner {
     };
 
     bool loadJournal();
-    bool record(Step step, const Verdict& v = {});
+    bool record(Step step, const Verdict& v = Verdict{0, WIRELANE_JOB_REASON_NONE});
+    bool askStatus(ParsedStatusV2& status);
     bool settle(const Verdict& v, Verdict& out);
     bool writeAll(const uint8_t* data, uint32_t size, uint32_t& sent);
     Evidence readEvidence();
