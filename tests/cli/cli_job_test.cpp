@@ -34,6 +34,7 @@ class CliJobTest : public CliTest {
             arguments.insert(arguments.begin() + 3, port());
         return arguments;
     }
+
   public:
     // The printer stops answering (it still prints) once `when` holds for an
     // event: the end then waits for an answer that never comes.
@@ -110,7 +111,6 @@ bool etbCounted(const printersim::Event& e) {
     return e.kind == printersim::Event::Kind::StatusChanged && e.status.etbCounter != 0;
 }
 
-
 TEST_P(CliJobCrash, AFreshProcessResolvesTheJob) {
     const CrashCase& c = GetParam();
     startPrinter();
@@ -139,10 +139,22 @@ TEST_P(CliJobCrash, AFreshProcessResolvesTheJob) {
 std::vector<CrashCase> crashCases() {
     auto nothing = [](printersim::PrinterModel&) {};
     return {
-        {"InTheBegin", [](CliJobTest&, printersim::PrinterModel& m) { m.setIgnoredPolls(1000000); },
-         "crash begin ", nothing, false, 6, "not printed", {}},
-        {"InTheEndOfAPrintedJob", [](CliJobTest& t, printersim::PrinterModel&) { t.muteWhen(etbCounted); },
-         "crash sent ", nothing, true, 0, "printed", {"crash"}},
+        {"InTheBegin",
+         [](CliJobTest&, printersim::PrinterModel& m) { m.setIgnoredPolls(1000000); },
+         "crash begin ",
+         nothing,
+         false,
+         6,
+         "not printed",
+         {}},
+        {"InTheEndOfAPrintedJob",
+         [](CliJobTest& t, printersim::PrinterModel&) { t.muteWhen(etbCounted); },
+         "crash sent ",
+         nothing,
+         true,
+         0,
+         "printed",
+         {"crash"}},
         // The job's line takes a second; paper runs out while it prints, so
         // the printer holds the rest (the closing ETB) once the line is done.
         {"InTheEndOfAHeldJob",
@@ -150,7 +162,11 @@ std::vector<CrashCase> crashCases() {
              m.setLineTime(1000ms);
              t.muteWhen(etbCounted);
          },
-         "crash sent ", [](printersim::PrinterModel& m) { m.setFlag(Flag::PaperEnd, true); }, true, 7, "held",
+         "crash sent ",
+         [](printersim::PrinterModel& m) { m.setFlag(Flag::PaperEnd, true); },
+         true,
+         7,
+         "held",
          {"crash"}},
     };
 }

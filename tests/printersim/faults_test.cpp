@@ -124,7 +124,6 @@ TEST(Faults, ResetDropsQueueRepliesModesAndEtbCounterButKeepsConditions) {
     EXPECT_FALSE(t[0].emphasized);
 }
 
-
 TEST(Faults, PaperEndsAtTheNextEtbWhichWaitsUnprocessed) {
     PrinterModel m;
     m.setFlagAtNextEtb(Flag::PaperEnd);

@@ -22,8 +22,8 @@ class JobJournalTest : public NetworkPrinterTest {
     WirelaneJobOutcome print(const std::string& key, const std::string& path = {}) {
         const std::string text = "receipt\n";
         WirelaneJobOutcome outcome{};
-        WirelaneJobPrint(port_, portName().c_str(), (path.empty() ? journal_ : path).c_str(), key.c_str(),
-                         text.data(), static_cast<uint32_t>(text.size()), nullptr, &outcome);
+        WirelaneJobPrint(port_, portName().c_str(), (path.empty() ? journal_ : path).c_str(), key.c_str(), text.data(),
+                         static_cast<uint32_t>(text.size()), nullptr, &outcome);
         return outcome;
     }
     WirelaneJobOutcome resolve(const std::string& key, WirelanePort port = nullptr) {

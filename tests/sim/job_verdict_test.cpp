@@ -100,7 +100,7 @@ enum class Then { Nothing, Discard, BackOnLineThenResolve };
 struct VerdictCase {
     const char* name;
     std::function<void(JobTest&, PrinterModel&)> fault;
-    Bytes sent;     // everything the printer received during the print
+    Bytes sent; // everything the printer received during the print
     int verdict;
     int reason;
     std::vector<std::string> printed;
@@ -114,35 +114,72 @@ struct VerdictCase {
 std::vector<VerdictCase> verdictCases() {
     auto none = [](JobTest&, PrinterModel&) {};
     return {
-        {"PrintedOnTheEndAnswer", none, kBracketedJob + kFinalCommand, WIRELANE_JOB_PRINTED,
-         WIRELANE_JOB_REASON_END_ANSWER, {"job"}},
-        {"NotPrintedWhenOffLineAtTheStart", [](JobTest&, PrinterModel& m) { m.setFlag(Flag::CoverOpen, true); },
-         {}, WIRELANE_JOB_NOT_PRINTED, WIRELANE_JOB_REASON_OFFLINE_AT_START, {}},
+        {"PrintedOnTheEndAnswer",
+         none,
+         kBracketedJob + kFinalCommand,
+         WIRELANE_JOB_PRINTED,
+         WIRELANE_JOB_REASON_END_ANSWER,
+         {"job"}},
+        {"NotPrintedWhenOffLineAtTheStart",
+         [](JobTest&, PrinterModel& m) { m.setFlag(Flag::CoverOpen, true); },
+         {},
+         WIRELANE_JOB_NOT_PRINTED,
+         WIRELANE_JOB_REASON_OFFLINE_AT_START,
+         {}},
         {"NotPrintedWhenTheBeginIsAnsweredWithNonsense",
-         [](JobTest&, PrinterModel& m) { m.setResultOverride(0x55); }, kBeginCommands, WIRELANE_JOB_NOT_PRINTED,
-         WIRELANE_JOB_REASON_BEGIN_REFUSED, {}},
+         [](JobTest&, PrinterModel& m) { m.setResultOverride(0x55); },
+         kBeginCommands,
+         WIRELANE_JOB_NOT_PRINTED,
+         WIRELANE_JOB_REASON_BEGIN_REFUSED,
+         {}},
         // The printer printed but answered the end with a wrong result byte.
         {"PrintedOnTheEtbCountAfterAWrongEndAnswer",
          [](JobTest& t, PrinterModel& m) {
              m.setLineTime(200ms); // the fault lands before the job's line is done
              t.atFirstEtb([](PrinterModel& p) { p.setResultOverride(2); });
          },
-         kBracketedJob, WIRELANE_JOB_PRINTED, WIRELANE_JOB_REASON_ETB_COUNT, {"job"}},
+         kBracketedJob,
+         WIRELANE_JOB_PRINTED,
+         WIRELANE_JOB_REASON_ETB_COUNT,
+         {"job"}},
         // Paper runs out as the job arrives: the printer holds all of it.
-        {"HeldThenDiscarded", [](JobTest&, PrinterModel& m) { m.setFlagAtNextEtb(Flag::PaperEnd); }, kBracketedJob,
-         WIRELANE_JOB_HELD, WIRELANE_JOB_REASON_PRINTER_OFFLINE, {}, Then::Discard, kClear,
-         WIRELANE_JOB_NOT_PRINTED, WIRELANE_JOB_REASON_DISCARDED, {}},
-        {"HeldThenPrintedOnReturn", [](JobTest&, PrinterModel& m) { m.setFlagAtNextEtb(Flag::PaperEnd); },
-         kBracketedJob, WIRELANE_JOB_HELD, WIRELANE_JOB_REASON_PRINTER_OFFLINE, {}, Then::BackOnLineThenResolve,
-         {}, WIRELANE_JOB_PRINTED, WIRELANE_JOB_REASON_ETB_COUNT, {"job"}},
+        {"HeldThenDiscarded",
+         [](JobTest&, PrinterModel& m) { m.setFlagAtNextEtb(Flag::PaperEnd); },
+         kBracketedJob,
+         WIRELANE_JOB_HELD,
+         WIRELANE_JOB_REASON_PRINTER_OFFLINE,
+         {},
+         Then::Discard,
+         kClear,
+         WIRELANE_JOB_NOT_PRINTED,
+         WIRELANE_JOB_REASON_DISCARDED,
+         {}},
+        {"HeldThenPrintedOnReturn",
+         [](JobTest&, PrinterModel& m) { m.setFlagAtNextEtb(Flag::PaperEnd); },
+         kBracketedJob,
+         WIRELANE_JOB_HELD,
+         WIRELANE_JOB_REASON_PRINTER_OFFLINE,
+         {},
+         Then::BackOnLineThenResolve,
+         {},
+         WIRELANE_JOB_PRINTED,
+         WIRELANE_JOB_REASON_ETB_COUNT,
+         {"job"}},
         // Paper runs out after the job's first line: part of it printed.
         {"HeldPartWayThenDiscardedIsUnknown",
          [](JobTest& t, PrinterModel& m) {
              m.setLineTime(200ms);
              t.atFirstEtb([](PrinterModel& p) { p.setFlag(Flag::PaperEnd, true); });
          },
-         kBracketedJob, WIRELANE_JOB_HELD, WIRELANE_JOB_REASON_PRINTER_OFFLINE, {"job"}, Then::Discard, kClear,
-         WIRELANE_JOB_UNKNOWN, WIRELANE_JOB_REASON_CLEARED_PART_PRINTED, {"job"}},
+         kBracketedJob,
+         WIRELANE_JOB_HELD,
+         WIRELANE_JOB_REASON_PRINTER_OFFLINE,
+         {"job"},
+         Then::Discard,
+         kClear,
+         WIRELANE_JOB_UNKNOWN,
+         WIRELANE_JOB_REASON_CLEARED_PART_PRINTED,
+         {"job"}},
     };
 }
 

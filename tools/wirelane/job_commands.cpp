@@ -59,9 +59,9 @@ int reportOutcome(const Session& session, int32_t ok, const WirelaneJobOutcome& 
             return code;
         }
         return session.failPlain(what, code,
-                                 outcome.verdict != 0 ? std::string("the job's verdict: ") +
-                                                            WirelaneJobVerdictName(outcome.verdict)
-                                                      : std::string());
+                                 outcome.verdict != 0
+                                     ? std::string("the job's verdict: ") + WirelaneJobVerdictName(outcome.verdict)
+                                     : std::string());
     }
     const int code = exitCodeFor(outcome.verdict);
     session.say("Job " + std::string(outcome.key) + ": " + WirelaneJobVerdictName(outcome.verdict) + " - " +
@@ -112,10 +112,10 @@ int runJob(Session& session) {
             return exitCode;
     }
     WirelaneJobOutcome outcome{};
-    const int32_t ok = action == "resolve"
-                           ? WirelaneJobResolve(port.get(), options.journal.c_str(), key.c_str(), options.waitMs,
-                                                &outcome)
-                           : WirelaneJobDiscard(port.get(), options.journal.c_str(), key.c_str(), &outcome);
+    const int32_t ok =
+        action == "resolve"
+            ? WirelaneJobResolve(port.get(), options.journal.c_str(), key.c_str(), options.waitMs, &outcome)
+            : WirelaneJobDiscard(port.get(), options.journal.c_str(), key.c_str(), &outcome);
     if (!ok && outcome.error == WIRELANE_JOB_ERROR_PORT_NEEDED)
         return session.failPlain("job " + key + " is not settled in the journal", kExitUsage,
                                  "name the printer's port: wirelane job " + action + " " + key + " PORT");

@@ -87,8 +87,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         if (argument == "--settings" || argument == "--journal" || argument == "--key") {
             if (!takeValue())
                 return false;
-            (argument == "--settings" ? options.settings : argument == "--journal" ? options.journal : options.key) =
-                value;
+            (argument == "--settings"  ? options.settings
+             : argument == "--journal" ? options.journal
+                                       : options.key) = value;
             continue;
         }
         const NumberOption* number = nullptr;

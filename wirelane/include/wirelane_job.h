@@ -32,31 +32,26 @@
 extern "C" {
 #endif
 
-enum {
-    WIRELANE_JOB_PRINTED = 1,
-    WIRELANE_JOB_NOT_PRINTED = 2,
-    WIRELANE_JOB_HELD = 3,
-    WIRELANE_JOB_UNKNOWN = 4
-};
+enum { WIRELANE_JOB_PRINTED = 1, WIRELANE_JOB_NOT_PRINTED = 2, WIRELANE_JOB_HELD = 3, WIRELANE_JOB_UNKNOWN = 4 };
 
 /* Why a job has its verdict. */
 enum {
     WIRELANE_JOB_REASON_NONE = 0,
-    WIRELANE_JOB_REASON_END_ANSWER = 1,          /* printed: the printer confirmed the end */
-    WIRELANE_JOB_REASON_ETB_COUNT = 2,           /* printed: its ETB count shows the job's end was processed */
-    WIRELANE_JOB_REASON_OFFLINE_AT_START = 3,    /* not printed: off line or unreachable, nothing sent */
-    WIRELANE_JOB_REASON_BEGIN_REFUSED = 4,       /* not printed: the begin broke the protocol, nothing sent */
-    WIRELANE_JOB_REASON_NOTHING_SENT = 5,        /* not printed: the link failed before any byte of the job */
-    WIRELANE_JOB_REASON_STOPPED_BEFORE_DATA = 6, /* not printed: the process stopped before sending it */
-    WIRELANE_JOB_REASON_DISCARDED = 7,           /* not printed: the printer discarded it on request */
-    WIRELANE_JOB_REASON_PRINTER_OFFLINE = 8,     /* held: the printer is off line with the job */
-    WIRELANE_JOB_REASON_NO_EVIDENCE = 9,         /* unknown: no end answer, and this link gives no ETB count */
-    WIRELANE_JOB_REASON_NO_STATUS = 10,          /* unknown: the printer did not answer a status request */
-    WIRELANE_JOB_REASON_PARTLY_SENT = 11,        /* unknown: the link failed part-way through the job */
-    WIRELANE_JOB_REASON_STILL_PRINTING = 12,     /* unknown: on line, not finished within the wait */
-    WIRELANE_JOB_REASON_COUNT_MOVED = 13,        /* unknown: the ETB count moved past this job (another job ran) */
-    WIRELANE_JOB_REASON_CLEAR_UNCONFIRMED = 14,  /* unknown: a clear was sent but not answered */
-    WIRELANE_JOB_REASON_NO_COUNT = 15,           /* unknown: the status carried no ETB count */
+    WIRELANE_JOB_REASON_END_ANSWER = 1,           /* printed: the printer confirmed the end */
+    WIRELANE_JOB_REASON_ETB_COUNT = 2,            /* printed: its ETB count shows the job's end was processed */
+    WIRELANE_JOB_REASON_OFFLINE_AT_START = 3,     /* not printed: off line or unreachable, nothing sent */
+    WIRELANE_JOB_REASON_BEGIN_REFUSED = 4,        /* not printed: the begin broke the protocol, nothing sent */
+    WIRELANE_JOB_REASON_NOTHING_SENT = 5,         /* not printed: the link failed before any byte of the job */
+    WIRELANE_JOB_REASON_STOPPED_BEFORE_DATA = 6,  /* not printed: the process stopped before sending it */
+    WIRELANE_JOB_REASON_DISCARDED = 7,            /* not printed: the printer discarded it on request */
+    WIRELANE_JOB_REASON_PRINTER_OFFLINE = 8,      /* held: the printer is off line with the job */
+    WIRELANE_JOB_REASON_NO_EVIDENCE = 9,          /* unknown: no end answer, and this link gives no ETB count */
+    WIRELANE_JOB_REASON_NO_STATUS = 10,           /* unknown: the printer did not answer a status request */
+    WIRELANE_JOB_REASON_PARTLY_SENT = 11,         /* unknown: the link failed part-way through the job */
+    WIRELANE_JOB_REASON_STILL_PRINTING = 12,      /* unknown: on line, not finished within the wait */
+    WIRELANE_JOB_REASON_COUNT_MOVED = 13,         /* unknown: the ETB count moved past this job (another job ran) */
+    WIRELANE_JOB_REASON_CLEAR_UNCONFIRMED = 14,   /* unknown: a clear was sent but not answered */
+    WIRELANE_JOB_REASON_NO_COUNT = 15,            /* unknown: the status carried no ETB count */
     WIRELANE_JOB_REASON_CLEARED_PART_PRINTED = 16 /* unknown: cleared, but part of it may have printed first */
 };
 

@@ -16,8 +16,7 @@ constexpr uint32_t kDefaultEvidenceWaitMs = 10 * 60 * 1000;
 void clearOutcome(WirelaneJobOutcome* outcome) { std::memset(outcome, 0, sizeof *outcome); }
 
 bool checkArguments(const char* journalPath, const char* key, WirelaneJobOutcome* outcome) {
-    if (journalPath == nullptr || *journalPath == '\0' || key == nullptr ||
-        !wirelane::job::validJobKey(key)) {
+    if (journalPath == nullptr || *journalPath == '\0' || key == nullptr || !wirelane::job::validJobKey(key)) {
         outcome->error = WIRELANE_JOB_ERROR_BAD_ARGUMENT;
         return false;
     }

@@ -44,8 +44,8 @@ bool parseRecord(const std::string& line, JournalRecord& record) {
 
     std::istringstream in(body);
     std::string tag, stepName, extra;
-    if (!(in >> tag >> record.key >> stepName >> record.etbBase >> record.etbSteps >> record.etbStart >> record.verdict >>
-          record.reason) ||
+    if (!(in >> tag >> record.key >> stepName >> record.etbBase >> record.etbSteps >> record.etbStart >>
+          record.verdict >> record.reason) ||
         (in >> extra))
         return false;
     return tag == kTag && validJobKey(record.key) && stepFromName(stepName, record.step);
@@ -69,8 +69,9 @@ bool validJobKey(const std::string& key) {
 
 std::string formatRecord(const JournalRecord& r) {
     const std::string body = std::string(kTag) + " " + r.key + " " + kStepNames[static_cast<int>(r.step)] + " " +
-                             std::to_string(r.etbBase) + " " + std::to_string(r.etbSteps) + " " + std::to_string(r.etbStart) + " " +
-                             std::to_string(r.verdict) + " " + std::to_string(r.reason);
+                             std::to_string(r.etbBase) + " " + std::to_string(r.etbSteps) + " " +
+                             std::to_string(r.etbStart) + " " + std::to_string(r.verdict) + " " +
+                             std::to_string(r.reason);
     char crcText[16];
     std::snprintf(crcText, sizeof crcText, " *%08lx\n", static_cast<unsigned long>(crc32(body)));
     return body + crcText;
