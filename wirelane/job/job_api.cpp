@@ -35,6 +35,29 @@ int32_t finish(bool ok, const JobRunner& runner, const Verdict& v, const char* k
     return ok ? 1 : 0;
 }
 
+// The text of a code, "" for a code without one.
+template <std::size_t N> const char* textAt(const char* const (&texts)[N], int32_t code) {
+    return code >= 0 && static_cast<std::size_t>(code) < N ? texts[code] : "";
+}
+
+// The steps every entry point shares around its own: the outcome cleared,
+// the arguments checked, the runner's result turned into the outcome.
+template <typename Step>
+int32_t runJob(WirelanePort port, const char* journalPath, const char* key, bool argumentsOk,
+               WirelaneJobOutcome* outcome, Step step) {
+    if (outcome == nullptr)
+        return 0;
+    clearOutcome(outcome);
+    if (!argumentsOk || !checkArguments(journalPath, key, outcome)) {
+        outcome->error = WIRELANE_JOB_ERROR_BAD_ARGUMENT;
+        return 0;
+    }
+    JobRunner runner(port, journalPath, key);
+    Verdict v{0, 0};
+    const bool ok = step(runner, v);
+    return finish(ok, runner, v, key, outcome);
+}
+
 } // namespace
 
 extern "C" {
@@ -42,45 +65,23 @@ extern "C" {
 int32_t WirelaneJobPrint(WirelanePort port, const WirelaneChar* portName, const char* journalPath, const char* key,
                          const void* data, uint32_t size, const WirelaneJobOptions* options,
                          WirelaneJobOutcome* outcome) {
-    if (outcome == nullptr)
-        return 0;
-    clearOutcome(outcome);
-    if (!checkArguments(journalPath, key, outcome) || port == nullptr || portName == nullptr ||
-        (data == nullptr && size != 0)) {
-        outcome->error = WIRELANE_JOB_ERROR_BAD_ARGUMENT;
-        return 0;
-    }
+    const bool argumentsOk = port != nullptr && portName != nullptr && (data != nullptr || size == 0);
     const uint32_t wait =
         options != nullptr && options->evidenceWaitMs != 0 ? options->evidenceWaitMs : kDefaultEvidenceWaitMs;
-    JobRunner runner(port, journalPath, key);
-    Verdict v{0, 0};
-    const bool ok = runner.print(wirelane::job::linkEvidenceFor(portName), data, size, wait, v);
-    return finish(ok, runner, v, key, outcome);
+    return runJob(port, journalPath, key, argumentsOk, outcome, [&](JobRunner& runner, Verdict& v) {
+        return runner.print(wirelane::job::linkEvidenceFor(portName), data, size, wait, v);
+    });
 }
 
 int32_t WirelaneJobResolve(WirelanePort port, const char* journalPath, const char* key, uint32_t waitMs,
                            WirelaneJobOutcome* outcome) {
-    if (outcome == nullptr)
-        return 0;
-    clearOutcome(outcome);
-    if (!checkArguments(journalPath, key, outcome))
-        return 0;
-    JobRunner runner(port, journalPath, key);
-    Verdict v{0, 0};
-    const bool ok = runner.resolve(waitMs, v);
-    return finish(ok, runner, v, key, outcome);
+    return runJob(port, journalPath, key, true, outcome,
+                  [&](JobRunner& runner, Verdict& v) { return runner.resolve(waitMs, v); });
 }
 
 int32_t WirelaneJobDiscard(WirelanePort port, const char* journalPath, const char* key, WirelaneJobOutcome* outcome) {
-    if (outcome == nullptr)
-        return 0;
-    clearOutcome(outcome);
-    if (!checkArguments(journalPath, key, outcome))
-        return 0;
-    JobRunner runner(port, journalPath, key);
-    Verdict v{0, 0};
-    const bool ok = runner.discard(v);
-    return finish(ok, runner, v, key, outcome);
+    return runJob(port, journalPath, key, true, outcome,
+                  [&](JobRunner& runner, Verdict& v) { return runner.discard(v); });
 }
 
 const char* WirelaneJobVerdictName(int32_t verdict) {
@@ -118,9 +119,7 @@ const char* WirelaneJobReasonText(int32_t reason) {
         "the printer's status carried no ETB count",
         "the printer cleared the job, but part of it may have printed first",
     };
-    if (reason < 0 || reason >= static_cast<int32_t>(sizeof texts / sizeof texts[0]))
-        return "";
-    return texts[reason];
+    return textAt(texts, reason);
 }
 
 const char* WirelaneJobErrorText(int32_t error) {
@@ -135,9 +134,7 @@ const char* WirelaneJobErrorText(int32_t error) {
         "the journal holds a job that is still held or unknown: resolve or discard it first",
         "the journal alone cannot answer: an open port is needed",
     };
-    if (error < 0 || error >= static_cast<int32_t>(sizeof texts / sizeof texts[0]))
-        return "";
-    return texts[error];
+    return textAt(texts, error);
 }
 
 } // extern "C"
