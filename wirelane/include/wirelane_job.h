@@ -18,7 +18,8 @@
  *
  * One journal per printer: a job's ETB evidence is read against the count the
  * printer had when the job started, so a new job is refused while the journal
- * holds one that is still held or unknown (resolve or discard it first).
+ * holds one that is held, or unknown while that count can still tell
+ * (resolve or discard it first).
  *
  * All functions return 1 on success and 0 on failure; `outcome->error` says
  * why a call failed. Plain C; link the wirelane_job library.

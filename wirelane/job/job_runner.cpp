@@ -24,6 +24,18 @@ constexpr int kStatusAttempts = 3;
 
 bool isFinal(int verdict) { return verdict == WIRELANE_JOB_PRINTED || verdict == WIRELANE_JOB_NOT_PRINTED; }
 
+// Whether a later job could spoil what the printer can still tell about this
+// one: its ETB count, while it may still move for this job.
+bool awaitsEvidence(const JournalRecord& r) {
+    if (r.etbSteps == 0)
+        return false;
+    if (r.step != Step::Verdict)
+        return true;
+    if (isFinal(r.verdict))
+        return false;
+    return r.reason != WIRELANE_JOB_REASON_COUNT_MOVED && r.reason != WIRELANE_JOB_REASON_CLEARED_PART_PRINTED;
+}
+
 bool contains(const std::vector<uint8_t>& bytes, const uint8_t* what, std::size_t length) {
     if (bytes.size() < length)
         return false;
@@ -166,7 +178,7 @@ bool JobRunner::print(const LinkEvidence& link, const void* data, uint32_t size,
     // from: another job on the printer would move it.
     for (const JournalRecord& r : records_) {
         const JournalRecord* latest = lastRecordOf(records_, r.key);
-        if (latest == &r && !(r.step == Step::Verdict && isFinal(r.verdict))) {
+        if (latest == &r && awaitsEvidence(r)) {
             error_ = WIRELANE_JOB_ERROR_UNRESOLVED_JOB;
             errorKey_ = r.key;
             return false;
