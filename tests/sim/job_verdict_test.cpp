@@ -267,6 +267,11 @@ TEST_F(JobTest, UnknownWhereTheStatusCarriesNoCount) {
     const WirelaneJobOutcome discarded = discard(port, "plain");
     EXPECT_EQ(discarded.verdict, WIRELANE_JOB_UNKNOWN) << describe(discarded);
     EXPECT_EQ(hex(model().takeFed()), hex({}));
+    // No count can settle it later, so it does not hold up the next job.
+    model().setResultOverride(std::nullopt);
+    const WirelaneJobOutcome next = print(port, "next", "three\n");
+    EXPECT_EQ(next.error, WIRELANE_JOB_OK) << describe(next);
+    EXPECT_EQ(next.verdict, WIRELANE_JOB_PRINTED) << describe(next);
 }
 
 // A job that prints for longer than the checked block's polling limit: the
