@@ -389,8 +389,11 @@ int main(int argc, char** argv) {
     const std::string journals = journalFolder();
     for (const bool followsVerdicts : {false, true}) {
         for (const TransportRow& row : kTransports) {
-            // The USB printer-class rig takes the one port number of the soak.
-            if (followsVerdicts && std::string(row.name) == "usb printer class")
+            // One of each per soak: the USB printer-class rig takes the soak's
+            // one port number, and the vendor-USB printer is found by a serial
+            // number that a second rig would share.
+            const std::string name = row.name;
+            if (followsVerdicts && (name == "usb printer class" || name == "vendor usb"))
                 continue;
             auto soak = std::make_unique<TransportSoak>();
             soak->name = row.name;
