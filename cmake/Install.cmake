@@ -22,9 +22,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/ DESTINATION share/wirel
 set(WIRELANE_PACKAGE_DESTINATION lib/cmake/Wirelane)
 
 install(FILES ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane.h ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane_types.h
+              ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane_job.h
               ${PROJECT_SOURCE_DIR}/wirelane/include/wirelane_port_library.h
         DESTINATION include)
 install(TARGETS wirelane_cli RUNTIME DESTINATION bin)
+# The job layer is a static library, linked beside the import library.
+install(TARGETS wirelane_job ARCHIVE DESTINATION lib)
 if(WIN32)
   install(TARGETS wirelane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
   install(FILES ${PROJECT_SOURCE_DIR}/wirelane/api/Wirelane.def $<TARGET_FILE_DIR:wirelane>/Wirelane.lib DESTINATION lib)

@@ -4,7 +4,9 @@
 # transports/, each transport's folder may include its own files and the
 # shared part (the files at the root of transports/ and transports/common/),
 # never api/ and never another transport. The public header (include/) may be
-# included by any layer and itself includes no other layer.
+# included by any layer and itself includes no other layer. The job layer
+# (job/) stands over the exports: it reaches the library through the public
+# header and may read the layers below (the port-name rules).
 #
 # Includes are resolved as the compiler does: "x" against the including
 # file's folder, then the include roots (wirelane/, wirelane/include/); <x>
@@ -49,6 +51,7 @@ classify() {
       ;;
     wirelane/transports/*) layer=transports-shared rank=4 ;;
     wirelane/api/*) layer=api rank=5 ;;
+    wirelane/job/*) layer=job rank=6 ;;
     wirelane/*) layer=unknown rank=-1 ;;
     *) layer=outside rank=-1 ;;
   esac
@@ -84,7 +87,7 @@ while IFS= read -r -d '' file; do
   classify "$file"
   from_layer=$layer from_rank=$rank
   if [ "$from_layer" = unknown ]; then
-    report "$file" 1 "not in a known layer (api, transports, port, status, foundation, include): add it to a layer or to this check"
+    report "$file" 1 "not in a known layer (job, api, transports, port, status, foundation, include): add it to a layer or to this check"
     continue
   fi
   dir=${file%/*}

@@ -52,14 +52,14 @@ echo "=== install $build into a temporary prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ "$kind" = native ]; then
   expected="bin/wirelane lib/libwirelane.so lib/libwinsim.so lib/libwirelane_trace.so include/wirelane.h include/winsim/windows.h"
-  expected+=" include/wirelane_types.h include/wirelane_port_library.h"
+  expected+=" include/wirelane_types.h include/wirelane_port_library.h include/wirelane_job.h lib/libwirelane_job.a"
   expected+=" lib/libtetherj.so share/java/tetherj.jar"
   # Built where the tree has the bindings (not in the sanitizer trees).
   [ ! -e "$build/bindings/Wirelane.Net.dll" ] || expected+=" lib/dotnet/Wirelane.Net.dll"
 else
   expected="bin/Wirelane.dll bin/Wirelane.dll.debug bin/wirelane.exe bin/WirelaneTrace.dll lib/Wirelane.dll.a"
   expected+=" lib/Wirelane.lib lib/Wirelane.def include/wirelane.h bin/TetherJ.dll share/java/tetherj.jar"
-  expected+=" include/wirelane_types.h include/wirelane_port_library.h"
+  expected+=" include/wirelane_types.h include/wirelane_port_library.h include/wirelane_job.h lib/libwirelane_job.a"
 fi
 expected+=" share/wirelane/dotnet/Wirelane.Net/Wirelane.Net.csproj share/wirelane/dotnet/Wirelane.Net/PrinterPort.cs"
 expected+=" share/wirelane/python/pyproject.toml share/wirelane/python/wirelane/__init__.py"

@@ -22,6 +22,7 @@ const char* const kCommandHelp =
   result [P] BYTE|off           completion answers carry this result byte
   ignore-polls [P] N            leave the first N polls of each kind per block unanswered
   end-answer [P] on|off         answer the end command itself (default on)
+  flag-at-etb [P] FLAG|off      FLAG comes on as processing reaches the next ETB
   garbage [P] N                 send N pseudo-random bytes to the host
   garbage [P] hex HH HH ...     send these bytes to the host
   drop [P]                      drop the network data connection
@@ -167,6 +168,16 @@ CommandResult ControlCommands::execute(const std::string& line) {
         } else if (cmd == "end-answer") {
             need(args, 1, "end-answer [P] on|off");
             model.setEndCommandAnswered(onOff(args[0]));
+        } else if (cmd == "flag-at-etb") {
+            need(args, 1, "flag-at-etb [P] FLAG|off");
+            if (args[0] == "off") {
+                model.setFlagAtNextEtb(std::nullopt);
+            } else {
+                const auto flag = flagFromName(args[0]);
+                if (!flag)
+                    throw UsageError("unknown flag: " + args[0]);
+                model.setFlagAtNextEtb(*flag);
+            }
         } else if (cmd == "garbage") {
             Bytes bytes;
             if (!args.empty() && args[0] == "hex") {

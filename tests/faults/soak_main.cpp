@@ -7,8 +7,14 @@
 // Counts per transport: jobs, attempts sent, confirmed, reported off line,
 // refused (0), jobs confirmed that printersim had not finished (must be 0),
 // and jobs printed more than once, each with the attempts that led to it.
-// Exit code 1 when a confirmed job had not been printed whole.
+// Beside it, on printers of their own, an application that follows the job
+// layer's verdicts (verdict_application.h): its jobs per verdict, those left
+// unknown by reason, and what must stay 0 for it (printed twice, "not
+// printed" but printed, "printed" but unfinished).
+// Exit code 1 when a confirmed job had not been printed whole, or the
+// verdict application printed a job twice or was told a wrong verdict.
 #include "printer_rig.h"
+#include "verdict_application.h"
 
 #include <algorithm>
 #include <array>
@@ -64,7 +70,7 @@ class PrintedLines {
   public:
     void record(const std::string& text) {
         int job = 0, line = 0;
-        if (std::sscanf(text.c_str(), "soak job %d line %d", &job, &line) != 2 || line < 0 || line >= kLinesPerJob)
+        if (std::sscanf(text.c_str(), format, &job, &line) != 2 || line < 0 || line >= kLinesPerJob)
             return;
         std::lock_guard<std::mutex> guard(mutex_);
         counts_[job][line] += 1;
@@ -80,6 +86,9 @@ class PrintedLines {
             copies = std::min(copies, count);
         return copies;
     }
+
+    // The lines of the application that prints on this printer.
+    const char* format = "soak job %d line %d";
 
   private:
     mutable std::mutex mutex_;
@@ -110,6 +119,11 @@ struct TransportSoak {
     int reopens = 0;
     std::vector<int> confirmedUnfinished;
     std::map<int, std::vector<Attempt>> history;
+
+    // The application that follows the job layer's verdicts, on a printer of
+    // its own, instead of the one above.
+    bool followsVerdicts = false;
+    VerdictApplication verdicts;
 };
 
 // The application: a job is sent again until the library confirms it.
@@ -310,6 +324,51 @@ std::string whyPrintedTwice(const std::vector<Attempt>& attempts) {
 
 } // namespace
 
+// A folder of its own for the verdict applications' journals.
+std::string journalFolder() {
+    char pattern[] = "/tmp/wirelane-soak-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    return folder != nullptr ? folder : "/tmp";
+}
+
+// The verdict applications' table: what they were told, and what printersim
+// printed against it.
+int reportVerdicts(const std::vector<std::unique_ptr<TransportSoak>>& soaks) {
+    std::printf("\nthe application that follows the verdicts (re-sends only \"not printed\"):\n");
+    std::printf("%-16s %6s %8s %8s %11s %5s %9s %8s %13s %22s %20s\n", "transport", "jobs", "attempts", "printed",
+                "not printed", "held", "discarded", "unknown", "printed twice", "not printed but printed",
+                "printed unfinished");
+    int failures = 0;
+    std::map<std::string, int> reasons;
+    for (const auto& soak : soaks) {
+        if (!soak->followsVerdicts)
+            continue;
+        const VerdictCounts& c = soak->verdicts.counts;
+        int twice = 0, notPrintedButPrinted = 0;
+        for (int job = 1; job <= c.jobs; ++job)
+            twice += soak->printed.wholeCopies(job) > 1 ? 1 : 0;
+        for (int job : c.notPrintedJobs)
+            notPrintedButPrinted += soak->printed.wholeCopies(job) > 1 ? 1 : 0;
+        int unknown = 0;
+        for (const auto& [reason, count] : c.unknownByReason) {
+            unknown += count;
+            reasons[soak->name + ": " + reason] += count;
+        }
+        std::printf("%-16s %6d %8d %8d %11d %5d %9d %8d %13d %22d %20zu\n", soak->name.c_str(), c.jobs, c.attempts,
+                    c.printed, c.notPrinted, c.held, c.discarded, unknown, twice, notPrintedButPrinted,
+                    c.printedUnfinished.size());
+        if (c.journalErrors > 0)
+            std::printf("  JOURNAL ERRORS: %s: %d\n", soak->name.c_str(), c.journalErrors);
+        failures += twice + notPrintedButPrinted + static_cast<int>(c.printedUnfinished.size()) + c.journalErrors;
+    }
+    std::printf("\njobs left unknown (never re-sent), by reason:\n");
+    for (const auto& [reason, count] : reasons)
+        std::printf("  %5d  %s\n", count, reason.c_str());
+    if (reasons.empty())
+        std::printf("  none\n");
+    return failures;
+}
+
 int main(int argc, char** argv) {
     int seconds = 60;
     unsigned seed = 1;
@@ -327,16 +386,34 @@ int main(int argc, char** argv) {
     setenv("WIRELANE_FAULTS_USB", "62", 0);
 
     std::vector<std::unique_ptr<TransportSoak>> soaks;
-    for (const TransportRow& row : kTransports) {
-        auto soak = std::make_unique<TransportSoak>();
-        soak->name = row.name;
-        soak->rig = row.make();
-        TransportSoak* raw = soak.get();
-        soak->subscription = soak->rig->model().subscribe([raw](const printersim::Event& e) {
-            if (e.kind == printersim::Event::Kind::Printed && e.item.kind == printersim::PrintedItem::Kind::Line)
-                raw->printed.record(e.item.text);
-        });
-        soaks.push_back(std::move(soak));
+    const std::string journals = journalFolder();
+    for (const bool followsVerdicts : {false, true}) {
+        for (const TransportRow& row : kTransports) {
+            // One of each per soak: the USB printer-class rig takes the soak's
+            // one port number, and the vendor-USB printer is found by a serial
+            // number that a second rig would share.
+            const std::string name = row.name;
+            if (followsVerdicts && (name == "usb printer class" || name == "vendor usb"))
+                continue;
+            auto soak = std::make_unique<TransportSoak>();
+            soak->name = row.name;
+            soak->rig = row.make();
+            soak->followsVerdicts = followsVerdicts;
+            TransportSoak* raw = soak.get();
+            if (followsVerdicts) {
+                soak->printed.format = "verdict job %d line %d";
+                soak->verdicts.open = [raw] { return raw->rig->open(); };
+                soak->verdicts.portName = raw->rig->portName();
+                soak->verdicts.journal = journals + "/" + std::to_string(soaks.size()) + ".journal";
+                soak->verdicts.wholeCopies = [raw](int job) { return raw->printed.wholeCopies(job); };
+                soak->verdicts.stop = &raw->stop;
+            }
+            soak->subscription = soak->rig->model().subscribe([raw](const printersim::Event& e) {
+                if (e.kind == printersim::Event::Kind::Printed && e.item.kind == printersim::PrintedItem::Kind::Line)
+                    raw->printed.record(e.item.text);
+            });
+            soaks.push_back(std::move(soak));
+        }
     }
     std::printf("soak: %d s, seed %u, transports:", seconds, seed);
     for (const auto& soak : soaks)
@@ -348,7 +425,12 @@ int main(int argc, char** argv) {
     unsigned n = 0;
     for (const auto& soak : soaks) {
         TransportSoak* raw = soak.get();
-        threads.emplace_back([raw] { runApplication(*raw); });
+        threads.emplace_back([raw] {
+            if (raw->followsVerdicts)
+                runVerdictApplication(raw->verdicts, kLinesPerJob);
+            else
+                runApplication(*raw);
+        });
         threads.emplace_back([raw, seed, n] { runFaults(*raw, seed * 31 + n); });
         ++n;
     }
@@ -365,6 +447,8 @@ int main(int argc, char** argv) {
     for (const auto& soak : soaks) {
         // Everything the printer still held is printed before counting.
         soak->rig->model().waitIdle(10s);
+        if (soak->followsVerdicts)
+            continue;
         soak->rig->model().unsubscribe(soak->subscription);
         int duplicates = 0;
         for (const auto& [job, attempts] : soak->history) {
@@ -389,7 +473,14 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", line.c_str());
     if (explanations.empty())
         std::printf("  none\n");
+    const int verdictFailures = reportVerdicts(soaks);
+    failures += verdictFailures;
+    for (const auto& soak : soaks) {
+        if (soak->followsVerdicts)
+            soak->rig->model().unsubscribe(soak->subscription);
+    }
     soaks.clear();
-    std::printf("soak: %s\n", failures == 0 ? "no confirmed job went unprinted" : "FAILED");
+    std::printf("soak: %s\n",
+                failures == 0 ? "no confirmed job went unprinted, no job printed twice on a verdict" : "FAILED");
     return failures == 0 ? 0 : 1;
 }

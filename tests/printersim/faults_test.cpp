@@ -124,5 +124,20 @@ TEST(Faults, ResetDropsQueueRepliesModesAndEtbCounterButKeepsConditions) {
     EXPECT_FALSE(t[0].emphasized);
 }
 
+TEST(Faults, PaperEndsAtTheNextEtbWhichWaitsUnprocessed) {
+    PrinterModel m;
+    m.setFlagAtNextEtb(Flag::PaperEnd);
+    m.feed(text("first\n") + bytes({0x17}) + text("second\n") + bytes({0x17}));
+    ASSERT_TRUE(waitUntil([&] { return m.status().has(Flag::PaperEnd); }));
+    EXPECT_FALSE(m.waitIdle(std::chrono::milliseconds(50)));
+    EXPECT_EQ(printedLines(m), std::vector<std::string>{"first"});
+    EXPECT_EQ(m.status().etbCounter, 0);
+
+    m.setFlag(Flag::PaperEnd, false);
+    ASSERT_TRUE(m.waitIdle(5s));
+    EXPECT_EQ(printedLines(m), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(m.status().etbCounter, 2); // once only: the second ETB went through
+}
+
 } // namespace
 } // namespace printersim::test

@@ -195,4 +195,30 @@ TEST(WineCli, FailuresSayWhatIsWrongInOneLine) {
     }
 }
 
+// A job with a verdict: its journal written and flushed through the real
+// file calls, then read back by another wirelane.exe.
+TEST(WineCli, JobPrintedWithAJournalIsResolvedByAnotherProcess) {
+    const std::string folder = folderOfThisProgram();
+    const std::string journal = folder + "wine_job.journal", receipt = folder + "wine_job.txt";
+    DeleteFileA(journal.c_str());
+    {
+        OwnedHandle file = outputFile(receipt);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), "WINE JOB\n", 9, &written, nullptr) && written == 9) << GetLastError();
+    }
+    const ExeRun printed =
+        runWirelane("print TCP:127.0.5.1 \"" + receipt + "\" --settings 9100 --timeout 2000 --journal \"" + journal +
+                    "\" --key wine-1 --json");
+    DeleteFileA(receipt.c_str());
+    EXPECT_EQ(printed.exitCode, 0u) << printed.out << printed.err;
+    EXPECT_EQ(jsonOf(printed)["verdict"].text, "printed") << printed.out;
+
+    const ExeRun resolved = runWirelane("job resolve wine-1 --journal \"" + journal + "\" --json");
+    EXPECT_EQ(resolved.exitCode, 0u) << resolved.out << resolved.err;
+    EXPECT_EQ(jsonOf(resolved)["reason"].text, "the printer confirmed the end of the job") << resolved.out;
+    const std::string records = readBack(journal);
+    for (const char* step : {"wlj1 wine-1 begin ", "wlj1 wine-1 sending ", "wlj1 wine-1 sent ", "wlj1 wine-1 verdict "})
+        EXPECT_TRUE(contains(records, step)) << step << "\n" << records;
+}
+
 } // namespace

@@ -51,7 +51,7 @@ trap - EXIT
 printersim_check_transcript "p1| WINE INBAND PLAIN" "p1| WINE INBAND CHECKED" "p2| WINE SERVICE PLAIN" \
   "p2| WINE SERVICE CHECKED" "p2| WINE PROBED PLAIN" "p2| WINE PROBED CHECKED" "p3| WINE SERIAL PLAIN" \
   "p3| WINE SERIAL CHECKED" "p4| WINE PARALLEL PLAIN" "p4| WINE PARALLEL CHECKED" "p3| WINE VENDOR PLAIN" \
-  "p3| WINE VENDOR CHECKED" || rc=1
+  "p3| WINE VENDOR CHECKED" "p1| WINE JOB" || rc=1
 if [ "$rc" != 0 ]; then
   echo "--- printersim output" >&2
   cat "$out" >&2

@@ -16,8 +16,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
-    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1}, {"doctor", runDoctor, 1, 1},
+    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2},
+    {"read", runRead, 1, 1},     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},
+    {"probe", runProbe, 1, 1},   {"doctor", runDoctor, 1, 1}, {"job", runJob, 2, 3},
 };
 
 int usageError(const Options& options, const std::string& reason) {
@@ -55,7 +56,13 @@ int main(int argc, char** argv) {
         return usageError(options, "too many arguments for " + options.command);
     if (options.checked && options.command != "print")
         return usageError(options, "--checked applies to print only");
+    if (!options.key.empty() && (options.command != "print" || options.journal.empty()))
+        return usageError(options, "--key applies to print --journal only");
     Session session(options);
-    session.setPortName(options.arguments.front());
+    // job ACTION KEY [PORT]: the port comes last.
+    if (options.command == "job")
+        session.setPortName(count > 2 ? options.arguments[2] : std::string());
+    else
+        session.setPortName(options.arguments.front());
     return command->run(session);
 }

@@ -32,7 +32,7 @@ struct NumberOption {
 const NumberOption kNumberOptions[] = {
     {"--timeout", &Options::timeoutMs, 0, 0xFFFFFFFFu}, {"--record-version", &Options::recordVersion, 0, 2},
     {"--bytes", &Options::readBytes, 1, kMaxReadBytes}, {"--interval", &Options::intervalMs, 10, 3600000},
-    {"--count", &Options::count, 0, 0xFFFFFFFFu},
+    {"--count", &Options::count, 0, 0xFFFFFFFFu},       {"--wait", &Options::waitMs, 0, 0xFFFFFFFFu},
 };
 
 } // namespace
@@ -84,10 +84,12 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             value = argv[++i];
             return true;
         };
-        if (argument == "--settings") {
+        if (argument == "--settings" || argument == "--journal" || argument == "--key") {
             if (!takeValue())
                 return false;
-            options.settings = value;
+            (argument == "--settings"  ? options.settings
+             : argument == "--journal" ? options.journal
+                                       : options.key) = value;
             continue;
         }
         const NumberOption* number = nullptr;
@@ -135,6 +137,9 @@ const char* usageText() {
            "  probe ADDRESS         ask a network printer at an IPv4 address (UDP 22222) who it is\n"
            "  doctor PORT           check the port step by step (name, lock, device, status, checked\n"
            "                        block) and say what to try at the first step that fails\n"
+           "  job resolve KEY [PORT]  the verdict of a job printed with --journal; a held or unknown\n"
+           "                        job is asked of the printer on PORT\n"
+           "  job discard KEY PORT  discard a held job, so it can be printed elsewhere\n"
            "\n"
            "Options:\n"
            "  --settings TEXT       the port settings string (default: empty)\n"
@@ -143,6 +148,10 @@ const char* usageText() {
            "  --json                machine-readable output: one JSON object per result, on standard output\n"
            "  --checked             print: bracket the job in a checked block and report whether the\n"
            "                        printer confirmed it\n"
+           "  --journal PATH        print: print as a job with a verdict (printed, not printed, held,\n"
+           "                        unknown) kept in this journal; job: the journal to read\n"
+           "  --key KEY             print --journal: the job's key (A-Z a-z 0-9 . _ -, up to 64)\n"
+           "  --wait MS             job resolve: wait up to MS for a held or unfinished job (default 0)\n"
            "  --record-version N    status, watch: the status record, version 0, 1 or 2 (default 2)\n"
            "  --bytes N             read: the most bytes to read, 1 to 4096 (default 256)\n"
            "  --interval MS         watch: time between polls (default 500)\n"
@@ -161,5 +170,8 @@ const char* usageText() {
            "  3  the printer is off line, did not confirm the job, or answered nothing in the checked\n"
            "     block; print: the job waits in a printer that is off line; probe: no answer\n"
            "  4  the port is in use by another program or thread (last error 183)\n"
-           "  5  protocol error: the printer broke the completion protocol of the checked block\n";
+           "  5  protocol error: the printer broke the completion protocol of the checked block\n"
+           "  6  print --journal, job: not printed (safe to print again)\n"
+           "  7  print --journal, job: held by a printer that is off line\n"
+           "  8  print --journal, job: unknown (the reason is shown)\n";
 }

@@ -12,6 +12,9 @@ struct Options {
     uint32_t timeoutMs = 3000;
     bool json = false;
     bool checked = false;
+    std::string journal; // print, job: the job journal's path
+    std::string key;     // print --journal: the job's key (default: made up and shown)
+    uint32_t waitMs = 0; // job resolve: how long to wait for a held or unfinished job
     uint32_t recordVersion = 2;
     uint32_t readBytes = 256;
     uint32_t intervalMs = 500;

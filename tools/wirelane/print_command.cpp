@@ -166,6 +166,8 @@ int runPrint(Session& session) {
     int exitCode = kExitFailure;
     if (!port.open(session, exitCode))
         return exitCode;
+    if (!session.options().journal.empty())
+        return printJob(session, port.get(), data);
     const bool checked = session.options().checked;
     StatusRecord record;
     DWORD lastError = 0;

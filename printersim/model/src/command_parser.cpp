@@ -33,6 +33,8 @@ Command graphic(std::string description) {
 
 void CommandParser::append(const std::uint8_t* data, std::size_t size) { buf_.insert(buf_.end(), data, data + size); }
 
+void CommandParser::unread(const std::uint8_t* data, std::size_t size) { buf_.insert(buf_.begin(), data, data + size); }
+
 void CommandParser::clear() {
     buf_.clear();
     skip_ = 0;

@@ -46,6 +46,9 @@ class CommandParser {
     std::size_t buffered() const { return buf_.size(); }
     bool empty() const { return buf_.empty() && skip_ == 0; }
     void clear();
+    // Puts bytes back in front of what is buffered (a command the printer
+    // took and could not process yet).
+    void unread(const std::uint8_t* data, std::size_t size);
 
   private:
     bool have(std::size_t n) const { return buf_.size() >= n; }

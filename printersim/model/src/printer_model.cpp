@@ -51,6 +51,8 @@ PrinterModel::~PrinterModel() {
 void PrinterModel::feed(const std::uint8_t* data, std::size_t size) {
     std::lock_guard<std::mutex> lk(m_);
     bytesReceived_ += size;
+    if (recordFed_)
+        fed_.insert(fed_.end(), data, data + size);
     std::vector<std::uint8_t> queued;
     queued.reserve(size);
     scanner_->scan(data, size, queued,
@@ -62,12 +64,28 @@ void PrinterModel::feed(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void PrinterModel::recordFed(bool on) {
+    std::lock_guard<std::mutex> lk(m_);
+    recordFed_ = on;
+}
+
+Bytes PrinterModel::takeFed() {
+    std::lock_guard<std::mutex> lk(m_);
+    Bytes out;
+    out.swap(fed_);
+    return out;
+}
+
 std::uint64_t PrinterModel::bytesReceived() const {
     std::lock_guard<std::mutex> lk(m_);
     return bytesReceived_;
 }
 
 void PrinterModel::answerOnArrival(int kind, std::uint8_t n) {
+    if (kind == static_cast<int>(RealtimeScanner::Request::Kind::ClearBuffers)) {
+        clearBuffers();
+        return;
+    }
     if (muted_)
         return;
     if (kind == static_cast<int>(RealtimeScanner::Request::Kind::Status)) {
@@ -77,6 +95,25 @@ void PrinterModel::answerOnArrival(int kind, std::uint8_t n) {
     }
     const auto block = statusBlock(status_);
     reply(ReplyKind::Plain, Bytes(block.begin(), block.end()));
+}
+
+void PrinterModel::clearBuffers() {
+    // Everything received and not yet printed goes, also while off line; the
+    // command being printed finishes. Status, the ETB counter and the
+    // completion state stay.
+    parser_->clear();
+    ++inputGeneration_;
+    line_.clear();
+    lineColumns_ = 0;
+    ++clearRequests_;
+    idleCv_.notify_all();
+    if (!muted_)
+        reply(ReplyKind::Plain, Bytes{0x37, 0x25, 0x00});
+}
+
+std::uint64_t PrinterModel::clearRequests() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return clearRequests_;
 }
 
 Bytes PrinterModel::takeReplies() {
@@ -326,6 +363,15 @@ PrinterModel::Work PrinterModel::execute(const Command& c) {
         executeCompletion(c.params);
         break;
     case Command::Kind::Etb: {
+        if (flagAtNextEtb_) {
+            Status next = status_;
+            next.set(*flagAtNextEtb_, true);
+            flagAtNextEtb_.reset();
+            const std::uint8_t etb = 0x17;
+            parser_->unread(&etb, 1);
+            changeStatus(next);
+            break;
+        }
         Status next = status_;
         next.etbCounter = static_cast<std::uint8_t>((next.etbCounter + 1) & 0x1F);
         changeStatus(next);
@@ -495,6 +541,11 @@ void PrinterModel::setEndCommandAnswered(bool answered) {
 bool PrinterModel::endCommandAnswered() const {
     std::lock_guard<std::mutex> lk(m_);
     return endCommandAnswered_;
+}
+
+void PrinterModel::setFlagAtNextEtb(std::optional<Flag> flag) {
+    std::lock_guard<std::mutex> lk(m_);
+    flagAtNextEtb_ = flag;
 }
 
 void PrinterModel::injectGarbage(const Bytes& bytes) {

@@ -5,16 +5,22 @@ namespace {
 
 enum class Match { No, Prefix, Full };
 
-// DLE EOT n (any n) or ESC RS a 2.
+// The clear request's fixed bytes: a mistyped one is ordinary data.
+constexpr std::uint8_t kClearBuffers[] = {0x10, 0x14, 0x08, 0x01, 0x03, 0x14, 0x01, 0x06, 0x02, 0x08};
+
+// DLE EOT n (any n), DLE DC4 8 (clear) or ESC RS a 2.
 Match classify(const std::vector<std::uint8_t>& b) {
-    static const std::uint8_t dleEot[] = {0x10, 0x04};
     static const std::uint8_t statusRequest[] = {0x1B, 0x1E, 0x61, 0x32};
     if (b[0] == 0x10) {
-        for (std::size_t i = 0; i < b.size() && i < 2; ++i) {
-            if (b[i] != dleEot[i])
+        if (b.size() < 2)
+            return Match::Prefix;
+        if (b[1] == 0x04)
+            return b.size() == 3 ? Match::Full : Match::Prefix;
+        for (std::size_t i = 1; i < b.size(); ++i) {
+            if (b[i] != kClearBuffers[i])
                 return Match::No;
         }
-        return b.size() == 3 ? Match::Full : Match::Prefix;
+        return b.size() == sizeof kClearBuffers ? Match::Full : Match::Prefix;
     }
     if (b[0] == 0x1B) {
         for (std::size_t i = 0; i < b.size(); ++i) {
@@ -38,9 +44,11 @@ void RealtimeScanner::scan(const std::uint8_t* data, std::size_t size, std::vect
                 break;
             if (m == Match::Full) {
                 Request r;
-                if (held_[0] == 0x10) {
+                if (held_[0] == 0x10 && held_[1] == 0x04) {
                     r.kind = Request::Kind::Status;
                     r.n = held_[2];
+                } else if (held_[0] == 0x10) {
+                    r.kind = Request::Kind::ClearBuffers;
                 } else {
                     r.kind = Request::Kind::StatusBlock;
                 }

@@ -1,5 +1,6 @@
 // Picks the requests a printer answers on arrival out of the incoming bytes,
-// before they join the print queue: DLE EOT n and the status request ESC RS a 2.
+// before they join the print queue: DLE EOT n, the status request ESC RS a 2 and
+// the buffer clear DLE DC4 8.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,11 @@ namespace printersim {
 class RealtimeScanner {
   public:
     struct Request {
-        enum class Kind { Status /* DLE EOT n */, StatusBlock /* ESC RS a 2 */ } kind;
+        enum class Kind {
+            Status,       // DLE EOT n
+            StatusBlock,  // ESC RS a 2
+            ClearBuffers, // DLE DC4 8 1 3 20 1 6 2 8
+        } kind;
         std::uint8_t n = 0;
     };
 

@@ -3,7 +3,7 @@
 // A link adapter feeds the bytes the host sends (`feed`) and hands the
 // printer's replies back to the host (`takeReplies` / `waitReplies`, or a
 // listener for `Event::Kind::Replies`). Requests the printer answers on
-// arrival (DLE EOT n, ESC RS a 2) are answered inside `feed`, ahead of any
+// arrival (DLE EOT n, ESC RS a 2, the clear DLE DC4 8) are handled inside `feed`, ahead of any
 // queued print data; everything else is processed in order by the printer's
 // own thread at the configured print speed, and only while it is on line.
 //
@@ -70,6 +70,10 @@ class PrinterModel {
     // Bytes fed so far over the model's life, whatever became of them: what a
     // test counts to bound how much a host sent (polls, requests) in a while.
     std::uint64_t bytesReceived() const;
+    // Keeps every byte fed from now on (off by default), for tests that pin
+    // what a host sent byte for byte; `takeFed` hands them over.
+    void recordFed(bool on);
+    Bytes takeFed();
     // All bytes for the host so far, in order; empty when there are none.
     Bytes takeReplies();
     // Waits up to `timeout` for at least one byte for the host.
@@ -78,6 +82,8 @@ class PrinterModel {
     // formatting, the completion state and automatic status back, and clears
     // the ETB counter. The status conditions stay.
     void reset();
+    // Clear requests (DLE DC4 8) received so far.
+    std::uint64_t clearRequests() const;
 
     // Listeners run on the model's own event thread, in event order. They may
     // call any member function except subscribe/unsubscribe. `unsubscribe`
@@ -113,6 +119,10 @@ class PrinterModel {
     // processing reaches it. Off, only the end poll confirms a block.
     void setEndCommandAnswered(bool answered);
     bool endCommandAnswered() const;
+    // The condition comes on just as processing reaches the next ETB, which
+    // then waits, unprocessed, for the printer to come back on line (paper
+    // running out between two jobs). Once only.
+    void setFlagAtNextEtb(std::optional<Flag> flag);
     // Bytes sent to the host at once, as if the printer had sent them.
     void injectGarbage(const Bytes& bytes);
     // Asks the link to drop its connection (Event::Kind::Drop).
@@ -145,6 +155,7 @@ class PrinterModel {
     Work execute(const Command& c);
     void executeCompletion(const std::uint8_t p[3]);
     void answerOnArrival(int kind, std::uint8_t n);
+    void clearBuffers();
     void reply(ReplyKind kind, Bytes bytes);
     void changeStatus(const Status& next);
     void post(Event e);
@@ -164,6 +175,9 @@ class PrinterModel {
     std::unique_ptr<RealtimeScanner> scanner_;
     std::uint64_t inputGeneration_ = 0;
     std::uint64_t bytesReceived_ = 0;
+    std::uint64_t clearRequests_ = 0;
+    bool recordFed_ = false;
+    Bytes fed_;
     std::uint64_t stalledGeneration_ = 0;
     bool busy_ = false;
     bool stop_ = false;
@@ -188,6 +202,7 @@ class PrinterModel {
     unsigned ignoredPolls_ = 0;
     bool endCommandAnswered_ = true;
     bool dropRequested_ = false;
+    std::optional<Flag> flagAtNextEtb_;
 
     std::deque<Event> events_;
     std::mutex listenersMutex_;
