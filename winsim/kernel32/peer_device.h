@@ -69,6 +69,7 @@ template <typename Peer> class PeerDevice {
     DWORD readInput(Lock& lock, const COMMTIMEOUTS& timeouts, std::uint8_t* buffer, DWORD wanted, DWORD& done,
                     WaitError waitError) {
         const ReadPlan plan = planRead(timeouts, wanted);
+        ++readCalls_;
         const Clock::time_point start = Clock::now();
         Clock::time_point lastByte = start;
         while (done < wanted) {
@@ -99,6 +100,7 @@ template <typename Peer> class PeerDevice {
             } else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
                 if (!input_.empty() && waitError() == ERROR_SUCCESS)
                     continue; // bytes that came just in time still count
+                ++readsRunOut_;
                 break;
             }
         }
@@ -214,6 +216,8 @@ template <typename Peer> class PeerDevice {
     bool unplugged_ = false;
     std::deque<std::uint8_t> input_; // what the far end sent, not read yet
     COMMTIMEOUTS timeouts_{};
+    unsigned readCalls_ = 0;
+    unsigned readsRunOut_ = 0; // reads a time-out ended
     DWORD failError_ = ERROR_SUCCESS;
     DWORD openError_ = ERROR_SUCCESS;
 

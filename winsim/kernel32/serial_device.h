@@ -47,6 +47,8 @@ class SerialDevice final : public Device,
     void failCalls(unsigned long error) override;
     DCB lineSettings() const override;
     COMMTIMEOUTS timeouts() const override;
+    unsigned readCalls() const override { return locked(readCalls_); }
+    unsigned readsRunOut() const override { return locked(readsRunOut_); }
     bool dtr() const override;
     bool rts() const override;
     bool breakOn() const override;
