@@ -132,6 +132,11 @@ template <typename Peer> class PeerDevice {
         failError_ = static_cast<DWORD>(error);
         changed_.notify_all(); // calls waiting end with it
     }
+    void setTimeoutsErrorAfter(unsigned passes, unsigned long error) {
+        Lock lock(mutex_);
+        timeoutsPasses_ = passes;
+        timeoutsError_ = static_cast<DWORD>(error);
+    }
     void setOpenError(unsigned long error) {
         Lock lock(mutex_);
         openError_ = static_cast<DWORD>(error);
@@ -201,6 +206,11 @@ template <typename Peer> class PeerDevice {
     // The read and write time-outs, as SetCommTimeouts (or the driver's
     // request for them) set them; all zero at first.
     DWORD storeTimeouts(const COMMTIMEOUTS& timeouts) {
+        if (timeoutsError_ != ERROR_SUCCESS) {
+            if (timeoutsPasses_ == 0)
+                return timeoutsError_;
+            --timeoutsPasses_;
+        }
         if (!validTimeouts(timeouts))
             return ERROR_INVALID_PARAMETER;
         timeouts_ = timeouts; // applies to the calls that start from now on
@@ -218,6 +228,8 @@ template <typename Peer> class PeerDevice {
     COMMTIMEOUTS timeouts_{};
     unsigned readCalls_ = 0;
     unsigned readsRunOut_ = 0; // reads a time-out ended
+    unsigned timeoutsPasses_ = 0;
+    DWORD timeoutsError_ = ERROR_SUCCESS;
     DWORD failError_ = ERROR_SUCCESS;
     DWORD openError_ = ERROR_SUCCESS;
 

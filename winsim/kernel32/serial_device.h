@@ -49,6 +49,9 @@ class SerialDevice final : public Device,
     COMMTIMEOUTS timeouts() const override;
     unsigned readCalls() const override { return locked(readCalls_); }
     unsigned readsRunOut() const override { return locked(readsRunOut_); }
+    void failTimeoutSettingsAfter(unsigned passes, unsigned long error) override {
+        setTimeoutsErrorAfter(passes, error);
+    }
     bool dtr() const override;
     bool rts() const override;
     bool breakOn() const override;

@@ -41,6 +41,9 @@ class UsbVendorDevice final : public Device,
     COMMTIMEOUTS timeouts() const override;
     unsigned readCalls() const override { return locked(readCalls_); }
     unsigned readsRunOut() const override { return locked(readsRunOut_); }
+    void failTimeoutSettingsAfter(unsigned passes, unsigned long error) override {
+        setTimeoutsErrorAfter(passes, error);
+    }
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
     unsigned statusRequests() const override;
