@@ -180,7 +180,8 @@ TEST_F(ParallelDeviceTest, ReadsWritesBusyAndUnplug) {
     // bytes there, its constant unspent; with zero totals it ends at once.
     COMMTIMEOUTS firstBytes{MAXDWORD, MAXDWORD, 60000, 0, 20};
     DWORD returned = 0;
-    ASSERT_TRUE(CALL(DeviceIoControl(port, kSetTimeouts, &firstBytes, sizeof firstBytes, nullptr, 0, &returned, nullptr)));
+    ASSERT_TRUE(
+        CALL(DeviceIoControl(port, kSetTimeouts, &firstBytes, sizeof firstBytes, nullptr, 0, &returned, nullptr)));
     line_->send(reply, sizeof reply);
     EXPECT_TRUE(CALL(ReadFile(port, buffer, sizeof buffer, &count, nullptr)));
     EXPECT_EQ(count, 4u);

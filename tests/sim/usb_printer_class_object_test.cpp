@@ -289,10 +289,10 @@ TEST(UsbPrinterClassStatusQuery, DropsWithoutWaitingAndPausesBeforeEachReply) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(status.offline, 0u);
     const std::vector<std::string> expected = {
-        "read 100 in 0",    "read 63 in 0",         "write 27 29 3 4 0 0 in 1000",
-        "read 100 in 0",    "write 16 4 3 in 1000", "sleep 100",
-        "read 63 in 1000",  "read 100 in 0",        "write 16 4 1 in 1000",
-        "sleep 100",        "read 63 in 1000",
+        "read 100 in 0",   "read 63 in 0",         "write 27 29 3 4 0 0 in 1000",
+        "read 100 in 0",   "write 16 4 3 in 1000", "sleep 100",
+        "read 63 in 1000", "read 100 in 0",        "write 16 4 1 in 1000",
+        "sleep 100",       "read 63 in 1000",
     };
     EXPECT_EQ(device->calls(), expected);
 }
