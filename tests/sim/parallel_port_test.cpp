@@ -223,25 +223,11 @@ TEST_F(ParallelPrinterTest, BusyPrinterWriteSucceedsWithTheCountThatWent) {
     EXPECT_EQ(WritePort(port, "x", 1, &written), 0);
 }
 
-TEST_F(ParallelPrinterTest, CheckedReceiptPrintsAndConfirms) {
-    WirelanePort port = open(100);
-    ASSERT_NE(port, nullptr);
-    StatusRecord begin(0xFF);
-    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
-    EXPECT_EQ(begin.v2.offline, 0u);
-    writeAll(port, "checked over the cable\n");
-    StatusRecord end(0xFF);
-    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
-    EXPECT_EQ(end.v2.offline, 0u);
-    // The end is confirmed once the printer processed the end mark, so the
-    // line is out by now.
-    EXPECT_EQ(printedLines(model()), std::vector<std::string>{"checked over the cable"});
-}
-
-// Against a printer that answers, none of the library's reads waits out a
-// time-out: what waits is read at once, a reply as soon as it came. The
-// handle's time-outs are back after every call.
-TEST_F(ParallelPrinterTest, RepliesEndTheReadsThatWaitForThem) {
+// A checked receipt is printed and confirmed, and against a printer that
+// answers none of the library's reads waits out a time-out: what waits is
+// read at once, a reply as soon as it came. The handle's time-outs are back
+// after every call.
+TEST_F(ParallelPrinterTest, CheckedReceiptConfirmedWithoutWaitingOutATimeOut) {
     constexpr uint32_t kTimeoutMs = 5000;
     WirelanePort port = open(kTimeoutMs);
     ASSERT_NE(port, nullptr);
@@ -255,6 +241,7 @@ TEST_F(ParallelPrinterTest, RepliesEndTheReadsThatWaitForThem) {
     StatusRecord end(0xFF);
     ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 0u);
+    // Confirmed once the printer processed the end mark: the line is out.
     EXPECT_EQ(printedLines(model()), std::vector<std::string>{"no time-out waited"});
     // Each status query: what waits and the status back; begin: its status
     // query and the poll's answer; end: the end command's answer.
