@@ -155,7 +155,7 @@ TEST_F(CliTest, DoctorReportsABrokenCompletionProtocolAtTheCheckedBlock) {
 }
 
 TEST_F(CliTest, DoctorFindsNoPrinterAtASilentAddress) {
-    // Nothing at the address at all.
+    // Nothing at the address at all: the connect is refused.
     const CliRun silent = runCli({"doctor", port(), "--timeout", "300", "--json"});
     EXPECT_EQ(silent.exitCode, 1) << silent.out << silent.err;
     const JsonValue nobody = jsonOf(silent);
@@ -163,7 +163,7 @@ TEST_F(CliTest, DoctorFindsNoPrinterAtASilentAddress) {
     ASSERT_EQ(steps.items.size(), 4u) << silent.out;
     EXPECT_FALSE(steps.items[3]["probeAnswered"].boolean);
     EXPECT_EQ(nobody["error"]["call"].text, "OpenPortW");
-    EXPECT_EQ(nobody["error"]["lastError"].number, 10035);
+    EXPECT_EQ(nobody["error"]["lastError"].number, 10061);
     EXPECT_NE(steps.items[3]["text"].text.find("no connection to " + port().substr(4) + " on TCP 9100 within 300 ms"),
               std::string::npos)
         << silent.out;

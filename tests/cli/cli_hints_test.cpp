@@ -95,7 +95,7 @@ const HintCase kCases[] = {
      {"status", "@", "--timeout", "300"},
      1,
      "OpenPortW",
-     10035,
+     10061, // nothing listens: refused
      "no printer answered at @@ within 300 ms; check the address, the printer's power and its network cable, or ask "
      "it with: wirelane probe @@"},
     {"in-band printer that sends nothing",

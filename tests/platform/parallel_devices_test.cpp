@@ -174,6 +174,23 @@ TEST_F(ParallelDeviceTest, ReadsWritesBusyAndUnplug) {
     EXPECT_EQ(count, 4u);
     EXPECT_TRUE(CALL(ReadFile(port, buffer, sizeof buffer, &count, nullptr)));
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(line_->readCalls(), 2u);
+    EXPECT_EQ(line_->readsRunOut(), 2u);
+    // With MAXDWORD interval and multiplier the read ends with the first
+    // bytes there, its constant unspent; with zero totals it ends at once.
+    COMMTIMEOUTS firstBytes{MAXDWORD, MAXDWORD, 60000, 0, 20};
+    DWORD returned = 0;
+    ASSERT_TRUE(
+        CALL(DeviceIoControl(port, kSetTimeouts, &firstBytes, sizeof firstBytes, nullptr, 0, &returned, nullptr)));
+    line_->send(reply, sizeof reply);
+    EXPECT_TRUE(CALL(ReadFile(port, buffer, sizeof buffer, &count, nullptr)));
+    EXPECT_EQ(count, 4u);
+    COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, 0, 20};
+    ASSERT_TRUE(CALL(DeviceIoControl(port, kSetTimeouts, &atOnce, sizeof atOnce, nullptr, 0, &returned, nullptr)));
+    EXPECT_TRUE(CALL(ReadFile(port, buffer, sizeof buffer, &count, nullptr)));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(line_->readCalls(), 4u);
+    EXPECT_EQ(line_->readsRunOut(), 2u);
 
     const std::uint8_t text[] = {'a', 'b', 'c', 'd'};
     peer_->limit = 1;

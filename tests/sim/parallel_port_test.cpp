@@ -223,19 +223,54 @@ TEST_F(ParallelPrinterTest, BusyPrinterWriteSucceedsWithTheCountThatWent) {
     EXPECT_EQ(WritePort(port, "x", 1, &written), 0);
 }
 
-TEST_F(ParallelPrinterTest, CheckedReceiptPrintsAndConfirms) {
-    WirelanePort port = open(100);
+// A checked receipt is printed and confirmed, and against a printer that
+// answers none of the library's reads waits out a time-out: what waits is
+// read at once, a reply as soon as it came. The handle's time-outs are back
+// after every call.
+TEST_F(ParallelPrinterTest, CheckedReceiptConfirmedWithoutWaitingOutATimeOut) {
+    constexpr uint32_t kTimeoutMs = 5000;
+    WirelanePort port = open(kTimeoutMs);
     ASSERT_NE(port, nullptr);
+    StatusRecord status(0xFF);
+    ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 0u);
     StatusRecord begin(0xFF);
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     EXPECT_EQ(begin.v2.offline, 0u);
-    writeAll(port, "checked over the cable\n");
+    writeAll(port, "no time-out waited\n");
     StatusRecord end(0xFF);
     ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
     EXPECT_EQ(end.v2.offline, 0u);
-    // The end is confirmed once the printer processed the end mark, so the
-    // line is out by now.
-    EXPECT_EQ(printedLines(model()), std::vector<std::string>{"checked over the cable"});
+    // Confirmed once the printer processed the end mark: the line is out.
+    EXPECT_EQ(printedLines(model()), std::vector<std::string>{"no time-out waited"});
+    // Each status query: what waits and the status back; begin: its status
+    // query and the poll's answer; end: the end command's answer.
+    EXPECT_EQ(line().readCalls(), 6u);
+    EXPECT_EQ(line().readsRunOut(), 0u);
+    const COMMTIMEOUTS timeouts = line().timeouts();
+    EXPECT_EQ(timeouts.ReadIntervalTimeout, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, kTimeoutMs);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, kTimeoutMs);
+}
+
+// Time-outs that cannot be put back after a read fail the call and close the
+// device rather than leave the application's reads under them; an online
+// query opens it again.
+TEST_F(ParallelPrinterTest, TimeOutsThatCannotBePutBackFailTheCall) {
+    WirelanePort port = open(100);
+    ASSERT_NE(port, nullptr);
+    line().failTimeoutSettingsAfter(1, ERROR_GEN_FAILURE);
+    StatusRecord status(0);
+    EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), 0);
+    EXPECT_FALSE(line().isOpen());
+    line().failTimeoutSettingsAfter(0, 0);
+    uint32_t online = 0;
+    ASSERT_EQ(GetOnlineStatus(port, &online), 1);
+    EXPECT_EQ(online, 1u);
+    EXPECT_EQ(line().timeouts().ReadTotalTimeoutConstant, 100u);
+    ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 0u);
 }
 
 TEST_F(ParallelPrinterTest, StatusFollowsThePrinterThroughItsStatusBack) {

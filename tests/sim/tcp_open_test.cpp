@@ -2,6 +2,8 @@
 // time-out, and the data connection coming back after it was lost.
 #include "network_printer.h"
 
+#include <winsock2.h>
+
 #include <cstring>
 
 namespace {
@@ -108,6 +110,24 @@ TEST_F(NetworkPrinterTest, OpensOnlyNumericAddresses) {
 TEST_F(NetworkPrinterTest, OpenFailsWithoutAPrinter) {
     // Nothing listens on this address.
     EXPECT_EQ(open(u"9101", 300), nullptr);
+}
+
+// A refusal is the answer: the connect ends with it rather than wait out a
+// minute's time-out, at the open and at a reconnect alike.
+TEST_F(NetworkPrinterTest, RefusedConnectFailsWithTheRefusal) {
+    SetLastError(0);
+    EXPECT_EQ(open(u"9101", 60000), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(WSAECONNREFUSED));
+
+    startPrinter(StatusMode::StatusPort);
+    WirelanePort port = open(u"9101", 60000);
+    ASSERT_NE(port, nullptr);
+    stopPrinter();
+    ParsedStatusV0 status{};
+    EXPECT_EQ(GetParsedStatus(port, &status), 0); // meets the closed connection
+    SetLastError(0);
+    EXPECT_EQ(GetParsedStatus(port, &status), 0); // the reconnect is refused
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(WSAECONNREFUSED));
 }
 
 TEST_F(NetworkPrinterTest, TimeOutZeroPollsTheConnect) {

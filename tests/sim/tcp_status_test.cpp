@@ -104,6 +104,27 @@ TEST_F(NetworkPrinterTest, InBandStatusFailsOnABlockItCannotTake) {
     EXPECT_EQ(status.offline, 0u);
 }
 
+// A completion answer that came after its block ended is no status block:
+// the status call drops it and answers, on the same connection.
+TEST_F(NetworkPrinterTest, InBandStatusDropsALateCompletionAnswer) {
+    startPrinter(StatusMode::InBand);
+    model().setFlag(Flag::CoverOpen, true);
+    WirelanePort port = open(u"9100");
+    ASSERT_NE(port, nullptr);
+    ParsedStatusV0 status{};
+    ASSERT_EQ(GetParsedStatus(port, &status), 1);
+    const uint64_t sent = server().dataBytesSent();
+    model().injectGarbage(Bytes{0x1B, 0x1D, 0x03, 0x00, 0x01, 0x01, 0x01, 0x00});
+    ASSERT_TRUE(eventually([&] { return server().dataBytesSent() >= sent + 8; }));
+    StatusRecord after(0x5A);
+    EXPECT_EQ(GetParsedStatusEx(port, &after.v2, 2), 1);
+    EXPECT_EQ(after.v2.coverOpen, 1u);
+    EXPECT_EQ(after.v2.offline, 1u);
+    // What follows it on the connection is still read as it comes.
+    model().setFlag(Flag::CoverOpen, false);
+    ASSERT_TRUE(eventually([&] { return GetParsedStatus(port, &status) == 1 && status.coverOpen == 0; }));
+}
+
 TEST_F(NetworkPrinterTest, ShortStatusUpdatesOnlyItsThreeFields) {
     startPrinter(StatusMode::StatusPort);
     model().setFlag(Flag::PaperNearEndInner, true);

@@ -267,9 +267,10 @@ class RecordingDevice : public com::KeloVantrix::RefCountedObject<IUSBPrinterCla
     std::deque<BYTE> packets_;
 };
 
-// The status query's reads and pauses: the first two reads wait up to the
-// port's time-out; before each request only what is already there is taken
-// and dropped, and the reply is read after a pause of 100 ms.
+// The status query's reads and pauses: the first two reads take what is
+// already there and wait for nothing; before each request only what is
+// already there is taken and dropped, and the reply is read after a pause of
+// 100 ms, waiting up to the port's time-out.
 TEST(UsbPrinterClassStatusQuery, DropsWithoutWaitingAndPausesBeforeEachReply) {
     StackTrace trace;
     StackTraceManager root(&trace, false);
@@ -288,10 +289,10 @@ TEST(UsbPrinterClassStatusQuery, DropsWithoutWaitingAndPausesBeforeEachReply) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(status.offline, 0u);
     const std::vector<std::string> expected = {
-        "read 100 in 1000", "read 63 in 1000",      "write 27 29 3 4 0 0 in 1000",
-        "read 100 in 0",    "write 16 4 3 in 1000", "sleep 100",
-        "read 63 in 1000",  "read 100 in 0",        "write 16 4 1 in 1000",
-        "sleep 100",        "read 63 in 1000",
+        "read 100 in 0",   "read 63 in 0",         "write 27 29 3 4 0 0 in 1000",
+        "read 100 in 0",   "write 16 4 3 in 1000", "sleep 100",
+        "read 63 in 1000", "read 100 in 0",        "write 16 4 1 in 1000",
+        "sleep 100",       "read 63 in 1000",
     };
     EXPECT_EQ(device->calls(), expected);
 }

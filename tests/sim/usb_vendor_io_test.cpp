@@ -185,6 +185,48 @@ TEST_F(UsbVendorTest, CheckedBlockConfirmedByTheEtbCounter) {
     EXPECT_EQ(printedLines(model()), std::vector<std::string>{"vendor receipt"});
 }
 
+// Against a printer that answers, none of the library's reads waits out a
+// time-out: what waits is read at once, the status block as soon as it came.
+// The handle's time-outs are back after every call.
+TEST_F(UsbVendorTest, RepliesEndTheReadsThatWaitForThem) {
+    constexpr uint32_t kTimeoutMs = 5000;
+    WirelanePort port = open(u"USBVEN:" + comName(), kTimeoutMs);
+    ASSERT_NE(port, nullptr);
+    StatusRecord status;
+    ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 0u);
+    StatusRecord begin;
+    ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+    writeAll(port, "no time-out waited\n");
+    StatusRecord end;
+    ASSERT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+    EXPECT_EQ(end.v2.etbCounter, 2u);
+    EXPECT_EQ(printedLines(model()), std::vector<std::string>{"no time-out waited"});
+    // Two reads for every status call, at least one call for each step.
+    EXPECT_GE(link().line().readCalls(), 8u);
+    EXPECT_EQ(link().line().readsRunOut(), 0u);
+    const COMMTIMEOUTS timeouts = link().line().timeouts();
+    EXPECT_EQ(timeouts.ReadIntervalTimeout, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, kTimeoutMs);
+    EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, kTimeoutMs);
+}
+
+// Time-outs that cannot be put back after a read fail the call and close the
+// device; the next call opens it again with the handle's time-outs.
+TEST_F(UsbVendorTest, TimeOutsThatCannotBePutBackFailTheCall) {
+    WirelanePort port = open(u"USBVEN:" + comName());
+    ASSERT_NE(port, nullptr);
+    link().line().failTimeoutSettingsAfter(1, ERROR_GEN_FAILURE);
+    StatusRecord status;
+    EXPECT_EQ(GetParsedStatusEx(port, &status.v2, 2), 0);
+    EXPECT_FALSE(link().line().isOpen());
+    link().line().failTimeoutSettingsAfter(0, 0);
+    ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+    EXPECT_EQ(status.v2.offline, 0u);
+    EXPECT_EQ(link().line().timeouts().ReadTotalTimeoutConstant, 100u);
+}
+
 TEST_F(UsbVendorTest, CheckedBlockOnAnOfflinePrinter) {
     WirelanePort port = open(u"USBVEN:" + comName());
     ASSERT_NE(port, nullptr);

@@ -22,8 +22,16 @@ TEST(WineParallel, StatusWritesTimeOutsAndCheckedBlock) {
     // The first write sends the preamble first; the printer drops it.
     ParsedStatusV1 end{};
     ASSERT_NO_FATAL_FAILURE(printPlainAndChecked(port, "PARALLEL", end));
-    // A real-time request answered on the reverse channel.
+    // A real-time request answered on the reverse channel. The status query
+    // and the blocks read under time-outs of their own; the application's
+    // read is back under the handle's: it waits for the bytes wanted.
     ASSERT_NO_FATAL_FAILURE(expectRealTimeAnswer(port));
+    ASSERT_NO_FATAL_FAILURE(writeAll(port, "\x10\x04\x01\x10\x04\x01"));
+    uint8_t answers[2] = {};
+    uint32_t answered = 0;
+    ASSERT_EQ(WIRELANE(ReadPort)(port, answers, sizeof answers, &answered), 1);
+    EXPECT_EQ(answered, 2u);
+    EXPECT_EQ(answers[1], 0x12);
     // Nothing more comes: the read ends with its time-out, successfully.
     uint8_t reply[8];
     uint32_t count = 99;

@@ -38,6 +38,11 @@ class ParallelDevice final : public Device,
     void failOpens(unsigned long error) override;
     void failRequest(unsigned long code, unsigned long error) override;
     COMMTIMEOUTS timeouts() const override;
+    unsigned readCalls() const override { return locked(readCalls_); }
+    unsigned readsRunOut() const override { return locked(readsRunOut_); }
+    void failTimeoutSettingsAfter(unsigned passes, unsigned long error) override {
+        setTimeoutsErrorAfter(passes, error);
+    }
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
     unsigned statusQueries() const override;

@@ -69,6 +69,7 @@ template <typename Peer> class PeerDevice {
     DWORD readInput(Lock& lock, const COMMTIMEOUTS& timeouts, std::uint8_t* buffer, DWORD wanted, DWORD& done,
                     WaitError waitError) {
         const ReadPlan plan = planRead(timeouts, wanted);
+        ++readCalls_;
         const Clock::time_point start = Clock::now();
         Clock::time_point lastByte = start;
         while (done < wanted) {
@@ -99,6 +100,7 @@ template <typename Peer> class PeerDevice {
             } else if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
                 if (!input_.empty() && waitError() == ERROR_SUCCESS)
                     continue; // bytes that came just in time still count
+                ++readsRunOut_;
                 break;
             }
         }
@@ -129,6 +131,11 @@ template <typename Peer> class PeerDevice {
         Lock lock(mutex_);
         failError_ = static_cast<DWORD>(error);
         changed_.notify_all(); // calls waiting end with it
+    }
+    void setTimeoutsErrorAfter(unsigned passes, unsigned long error) {
+        Lock lock(mutex_);
+        timeoutsPasses_ = passes;
+        timeoutsError_ = static_cast<DWORD>(error);
     }
     void setOpenError(unsigned long error) {
         Lock lock(mutex_);
@@ -199,6 +206,11 @@ template <typename Peer> class PeerDevice {
     // The read and write time-outs, as SetCommTimeouts (or the driver's
     // request for them) set them; all zero at first.
     DWORD storeTimeouts(const COMMTIMEOUTS& timeouts) {
+        if (timeoutsError_ != ERROR_SUCCESS) {
+            if (timeoutsPasses_ == 0)
+                return timeoutsError_;
+            --timeoutsPasses_;
+        }
         if (!validTimeouts(timeouts))
             return ERROR_INVALID_PARAMETER;
         timeouts_ = timeouts; // applies to the calls that start from now on
@@ -214,6 +226,10 @@ template <typename Peer> class PeerDevice {
     bool unplugged_ = false;
     std::deque<std::uint8_t> input_; // what the far end sent, not read yet
     COMMTIMEOUTS timeouts_{};
+    unsigned readCalls_ = 0;
+    unsigned readsRunOut_ = 0; // reads a time-out ended
+    unsigned timeoutsPasses_ = 0;
+    DWORD timeoutsError_ = ERROR_SUCCESS;
     DWORD failError_ = ERROR_SUCCESS;
     DWORD openError_ = ERROR_SUCCESS;
 

@@ -48,6 +48,11 @@ class SerialDevice final : public Device,
     void failCalls(unsigned long error) override;
     DCB lineSettings() const override;
     COMMTIMEOUTS timeouts() const override;
+    unsigned readCalls() const override { return locked(readCalls_); }
+    unsigned readsRunOut() const override { return locked(readsRunOut_); }
+    void failTimeoutSettingsAfter(unsigned passes, unsigned long error) override {
+        setTimeoutsErrorAfter(passes, error);
+    }
     bool dtr() const override;
     bool rts() const override;
     bool breakOn() const override;

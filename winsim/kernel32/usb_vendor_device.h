@@ -39,6 +39,11 @@ class UsbVendorDevice final : public Device,
     void limitWrites(std::vector<std::size_t> takes) override;
     void failWritesAfter(std::size_t bytes, unsigned long error) override;
     COMMTIMEOUTS timeouts() const override;
+    unsigned readCalls() const override { return locked(readCalls_); }
+    unsigned readsRunOut() const override { return locked(readsRunOut_); }
+    void failTimeoutSettingsAfter(unsigned passes, unsigned long error) override {
+        setTimeoutsErrorAfter(passes, error);
+    }
     std::size_t pendingInput() const override;
     unsigned openCount() const override;
     unsigned statusRequests() const override;

@@ -43,6 +43,14 @@ class PortLine : public DeviceLine {
     virtual void failCalls(unsigned long error) = 0;
     // The time-outs the host set last; all zero at first.
     virtual COMMTIMEOUTS timeouts() const = 0;
+    // ReadFile calls made, and those of them a time-out ended (an interval
+    // or a total running out, not the bytes wanted coming).
+    virtual unsigned readCalls() const = 0;
+    virtual unsigned readsRunOut() const = 0;
+    // The next `passes` settings of the time-outs (SetCommTimeouts or the
+    // driver's request) succeed, later ones fail with `error` and leave them
+    // as they were; 0 as `error` lets every setting through again.
+    virtual void failTimeoutSettingsAfter(unsigned passes, unsigned long error) = 0;
 };
 
 // A port reached through its driver's own requests (LPT, vendor USB), whose

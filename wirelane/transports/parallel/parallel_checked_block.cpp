@@ -11,12 +11,14 @@ class ParallelCheckedBlockSteps : public CheckedBlockSteps {
     bool send(const CompletionCommand& command) override {
         return parallelWriteWhole(context_, command, kCompletionCommandLength);
     }
-    bool readReply(ParsedStatus* status) override { return parallelReadReply(context_, status); }
+    bool readReply(ParsedStatus* status) override {
+        return parallelReadReply(context_, status, ReplyWait::FirstBytes) == ReplyRead::Read;
+    }
     int getParsedStatus(ParsedStatus* status) override { return parallelGetParsedStatus(handle_, status); }
 
   private:
     PortHandle* handle_;
-    const ParallelContext* context_;
+    ParallelContext* context_;
 };
 
 } // namespace

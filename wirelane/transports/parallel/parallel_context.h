@@ -4,6 +4,7 @@
 
 #include "../../port/port_handle.h"
 #include "../../status/parsed_status.h"
+#include "../common/reply_read.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,11 @@ inline bool parallelWriteWhole(const ParallelContext* context, const uint8_t* by
     return parallelWriteDevice(context->device, bytes, count, &written) != 0 && written == count;
 }
 
+// Sets the device's five time-outs through the driver's request.
+bool parallelSetTimeouts(HANDLE device, const COMMTIMEOUTS& timeouts);
+
 // Reads what the printer sent, up to kParallelReplyLimit bytes, into the
-// record's raw bytes and rawLength; false when the read failed.
-bool parallelReadReply(const ParallelContext* context, ParsedStatus* status);
+// record's raw bytes and rawLength, waiting as `wait` says. Time-outs that
+// cannot be put back close the device, as a failed reopen does, so no read
+// of the application runs under them.
+ReplyRead parallelReadReply(ParallelContext* context, ParsedStatus* status, ReplyWait wait);

@@ -3,7 +3,6 @@
 
 #include "../../port/unique_handle.h"
 #include "../common/device_path.h"
-#include "../common/device_timeout.h"
 
 #include <winioctl.h>
 
@@ -23,6 +22,13 @@ struct FreeContext {
 
 } // namespace
 
+bool parallelSetTimeouts(HANDLE device, const COMMTIMEOUTS& timeouts) {
+    // The five time-outs as the serial driver takes them.
+    COMMTIMEOUTS request = timeouts;
+    DWORD returned = 0;
+    return DeviceIoControl(device, kSetTimeoutsRequest, &request, sizeof request, nullptr, 0, &returned, nullptr) != 0;
+}
+
 int parallelReopen(ParallelContext* context) {
     if (context->device != INVALID_HANDLE_VALUE) {
         CloseHandle(context->device);
@@ -32,13 +38,9 @@ int parallelReopen(ParallelContext* context) {
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!device.valid())
         return 0;
-    // The five time-outs as the serial driver takes them: reads and writes
-    // each end after the handle's time-out (never "no time-out" for 0).
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
-    timeouts.WriteTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
-    DWORD returned = 0;
-    if (!DeviceIoControl(device.get(), kSetTimeoutsRequest, &timeouts, sizeof timeouts, nullptr, 0, &returned, nullptr))
+    // Reads and writes each end after the handle's time-out (never "no
+    // time-out" for 0).
+    if (!parallelSetTimeouts(device.get(), handleTimeouts(context->timeoutMs)))
         return 0;
     context->device = device.release();
     return 1;

@@ -44,14 +44,21 @@ int parallelWriteDevice(HANDLE device, const void* bytes, uint32_t count, uint32
     return ok || GetLastError() == ERROR_BUSY ? 1 : 0;
 }
 
-bool parallelReadReply(const ParallelContext* context, ParsedStatus* status) {
+ReplyRead parallelReadReply(ParallelContext* context, ParsedStatus* status, ReplyWait wait) {
     if (closed(context->device))
-        return false;
-    DWORD received = 0;
-    if (!ReadFile(context->device, status->raw, kParallelReplyLimit, &received, nullptr))
-        return false;
-    status->rawLength = received;
-    return true;
+        return ReplyRead::Failed;
+    uint32_t received = 0;
+    const ReplyRead read = readReply(context->device, parallelSetTimeouts, context->timeoutMs, wait, status->raw,
+                                     kParallelReplyLimit, &received);
+    if (read == ReplyRead::TimeoutsLost) {
+        const DWORD error = GetLastError();
+        CloseHandle(context->device);
+        context->device = INVALID_HANDLE_VALUE;
+        SetLastError(error);
+    }
+    if (read == ReplyRead::Read)
+        status->rawLength = received;
+    return read;
 }
 
 int parallelRead(PortHandle* handle, void* buffer, uint32_t bytesWanted, uint32_t* bytesRead) {

@@ -12,12 +12,13 @@ constexpr uint8_t kStatusBackOnOnlineChange[] = {0x1D, 0x61, 0x02};
 
 // One request, then the reply after a pause.
 RealTimeAsked askOnce(PortHandle* handle, RealTimeStatusRequest request, ParsedStatus* status, uint8_t* reply) {
-    const ParallelContext* context = parallelContextOf(handle);
+    ParallelContext* context = parallelContextOf(handle);
     const RealTimeStatusCommand command = realTimeStatusCommand(request);
     if (!parallelWriteWhole(context, command.bytes, sizeof command.bytes))
         return RealTimeAsked::Failed;
     Sleep(kParallelReplyWaitMs);
-    return takeRealTimeReply(parallelReadReply(context, status), status, reply);
+    const bool read = parallelReadReply(context, status, ReplyWait::FirstBytes) == ReplyRead::Read;
+    return takeRealTimeReply(read, status, reply);
 }
 
 const RealTimeStatusAsking kParallelAsking = {askOnce, realTimeQueryFails, realTimeReportsOffline};
@@ -25,16 +26,23 @@ const RealTimeStatusAsking kParallelAsking = {askOnce, realTimeQueryFails, realT
 } // namespace
 
 int parallelGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
-    const ParallelContext* context = parallelContextOf(handle);
-    if (!parallelReadReply(context, status))
+    ParallelContext* context = parallelContextOf(handle);
+    // What waits is read at once: a status back the printer sent by itself.
+    switch (parallelReadReply(context, status, ReplyWait::AtOnce)) {
+    case ReplyRead::Read:
+        break;
+    case ReplyRead::Failed:
         return realTimeReportsOffline(status);
+    case ReplyRead::TimeoutsLost:
+        return 0;
+    }
     if (foundStatusBack(status))
         return 1;
     if (!parallelWriteWhole(context, kFirstBeginCommand, kCompletionCommandLength) ||
         !parallelWriteWhole(context, kStatusBackOnOnlineChange, sizeof kStatusBackOnOnlineChange))
         return 0;
     Sleep(kParallelReplyWaitMs);
-    if (!parallelReadReply(context, status))
+    if (parallelReadReply(context, status, ReplyWait::FirstBytes) != ReplyRead::Read)
         return 0;
     if (foundStatusBack(status))
         return 1;

@@ -21,12 +21,37 @@ bool setBlocking(SOCKET socket, bool blocking) {
     return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
 }
 
-bool waitReady(SOCKET socket, bool forReading, uint32_t milliseconds) {
+bool waitReadable(SOCKET socket, uint32_t milliseconds) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket, &set);
     timeval wait = waitOf(milliseconds);
-    return select(0, forReading ? &set : nullptr, forReading ? nullptr : &set, nullptr, &wait) == 1;
+    return select(0, &set, nullptr, nullptr, &wait) == 1;
+}
+
+// A non-blocking connect's outcome within `milliseconds`. A refusal is an
+// answer: Winsock reports a failed connect among the exceptions, and the
+// wait ends then with the connect's own error.
+bool waitConnected(SOCKET socket, uint32_t milliseconds) {
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &writable);
+    FD_SET(socket, &failed);
+    timeval wait = waitOf(milliseconds);
+    const int ready = select(0, nullptr, &writable, &failed, &wait);
+    if (ready == SOCKET_ERROR || ready == 0)
+        return false;
+    if (FD_ISSET(socket, &failed)) {
+        int error = 0;
+        int length = sizeof error;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error == 0)
+            error = WSAECONNREFUSED;
+        WSASetLastError(error);
+        return false;
+    }
+    return FD_ISSET(socket, &writable) != 0;
 }
 
 bool setOptions(SOCKET socket, const TcpContext& context) {
@@ -64,7 +89,7 @@ int tcpConnect(TcpContext* context) {
         return 0;
     if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&context->printerAddress),
                 sizeof context->printerAddress) != 0) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK || !waitReady(socket.get(), false, context->timeoutMs))
+        if (WSAGetLastError() != WSAEWOULDBLOCK || !waitConnected(socket.get(), context->timeoutMs))
             return 0;
     }
     if (!setBlocking(socket.get(), true) || !setOptions(socket.get(), *context))
@@ -72,7 +97,7 @@ int tcpConnect(TcpContext* context) {
     if (context->statusPort == 0)
         tcpProbeStatusMode(context);
     // In-band, a printer that is there speaks first: no data, no connection.
-    if (context->statusPort == kInBandStatusPort && !waitReady(socket.get(), true, context->timeoutMs))
+    if (context->statusPort == kInBandStatusPort && !waitReadable(socket.get(), context->timeoutMs))
         return 0;
     context->dataSocket = socket.release();
     return 1;

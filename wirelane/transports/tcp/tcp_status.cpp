@@ -29,35 +29,46 @@ bool receiveExactly(SOCKET socket, uint8_t* buffer, uint32_t count) {
     return recv(socket, reinterpret_cast<char*>(buffer), static_cast<int>(count), 0) == static_cast<int>(count);
 }
 
-// One status block from the data connection into the record; false when it
-// does not arrive whole (the caller closes the connection).
-bool takeInBandBlock(SOCKET socket, ParsedStatus* status) {
+// A completion answer (1B 1D 03 x y z r 00) begins so.
+bool beginsCompletionAnswer(const uint8_t* bytes) { return bytes[0] == 0x1B && bytes[1] == 0x1D && bytes[2] == 0x03; }
+
+enum class InBandTake { Block, OtherAnswer, Failed };
+
+// One status block from the data connection into the record. A completion
+// answer that came after its block had ended (a poll answered twice) is
+// taken whole and dropped. Failed when neither arrives whole (the caller
+// closes the connection).
+InBandTake takeInBandBlock(SOCKET socket, ParsedStatus* status) {
     if (!receiveExactly(socket, status->raw, 7))
-        return false;
+        return InBandTake::Failed;
     status->rawLength = 7;
+    if (beginsCompletionAnswer(status->raw)) {
+        status->rawLength = 0;
+        return receiveExactly(socket, status->raw + 7, 1) ? InBandTake::OtherAnswer : InBandTake::Failed;
+    }
     const uint32_t length = statusBlockLength(status->raw[0]);
     if (length == 0)
-        return false;
+        return InBandTake::Failed;
     if (length > 7) {
         if (!receiveExactly(socket, status->raw + 7, length - 7))
-            return false;
+            return InBandTake::Failed;
         status->rawLength = length;
     }
     if ((status->raw[1] & 0x80) != 0) {
         uint8_t countBytes[2];
         if (!receiveExactly(socket, countBytes, 2))
-            return false;
+            return InBandTake::Failed;
         const uint32_t extensionLength = (static_cast<uint32_t>(countBytes[0]) << 8) | countBytes[1];
         if (extensionLength > 0) {
             auto* extension = static_cast<uint8_t*>(std::malloc(extensionLength));
             const bool whole = extension != nullptr && receiveExactly(socket, extension, extensionLength);
             std::free(extension);
             if (!whole)
-                return false;
+                return InBandTake::Failed;
         }
     }
     parseStatusBlock(*status);
-    return true;
+    return InBandTake::Block;
 }
 
 int askStatusService(TcpContext* context, ParsedStatus* status) {
@@ -102,11 +113,16 @@ int tcpGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
             }
             continue;
         }
-        if (!takeInBandBlock(context->dataSocket, status)) {
+        switch (takeInBandBlock(context->dataSocket, status)) {
+        case InBandTake::Block:
+            context->lastStatus = *status;
+            break;
+        case InBandTake::OtherAnswer:
+            break;
+        case InBandTake::Failed:
             tcpCloseDataConnection(context);
             return 0;
         }
-        context->lastStatus = *status;
     }
     if (failed) {
         tcpCloseDataConnection(context);

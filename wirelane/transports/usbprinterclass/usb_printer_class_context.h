@@ -51,6 +51,9 @@ constexpr DWORD kUsbReplyWaitMs = 100;
 bool usbWriteWhole(PortHandle* handle, const uint8_t* bytes, uint32_t count);
 // The record's raw bytes and rawLength from one read; false when it threw.
 bool usbReadReply(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status);
+// The same with a time-out of 0: what the printer sent by itself, if
+// anything; a failed read leaves nothing read.
+void usbReadWaiting(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status);
 // Reads into a scratch buffer and drops what came: bytes the printer sent
 // before the host asked. With a time-out of 0 it waits for nothing and takes
 // what the driver hands the read before it is cancelled.

@@ -59,6 +59,12 @@ bool usbReadReply(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* co
     return read;
 }
 
+void usbReadWaiting(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, ParsedStatus* status) {
+    uint32_t count = 0;
+    root.read(context, status->raw, kUsbReplyLimit, &count, 0);
+    status->rawLength = count;
+}
+
 void usbDropUnasked(UsbPrinterClassOperationRoot& root, UsbPrinterClassContext* context, DWORD timeoutMs) {
     uint8_t scratch[kUsbScratchSize];
     uint32_t count = 0;

@@ -43,9 +43,10 @@ int USBPrinterClassGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     {
         UsbPrinterClassOperationRoot root(kStatusFrame);
         // Only a status back the second read brings counts: the first one
-        // takes what was left over from before.
-        usbDropUnasked(root, context, context->timeoutMs);
-        usbReadReply(root, context, status);
+        // takes what was left over from before. Both take what waits and
+        // wait for nothing: the printer was asked nothing yet.
+        usbDropUnasked(root, context, 0);
+        usbReadWaiting(root, context, status);
         if (foundStatusBack(status))
             return 1;
     }

@@ -9,7 +9,7 @@
 #include "../../port/port_lock.h"
 #include "../../port/port_name_prefix.h"
 #include "../common/device_path.h"
-#include "../common/device_timeout.h"
+#include "../common/reply_read.h"
 
 namespace {
 
@@ -104,12 +104,7 @@ int findAndOpen(UsbVendorContext* context) {
 }
 
 bool setDeviceTimeouts(const UsbVendorContext* context) {
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = 0;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = deviceTimeoutMs(context->timeoutMs);
+    COMMTIMEOUTS timeouts = handleTimeouts(context->timeoutMs);
     return SetCommTimeouts(context->device, &timeouts) != 0;
 }
 

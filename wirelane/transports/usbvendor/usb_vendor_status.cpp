@@ -4,6 +4,7 @@
 #include "usb_vendor_operations.h"
 
 #include "../../status/status_block.h"
+#include "../common/reply_read.h"
 
 namespace {
 
@@ -12,12 +13,26 @@ constexpr uint32_t kShortestBlock = 7;
 constexpr DWORD kAnswerDelayMs = 100;
 const uint8_t kStatusRequest[] = {0x1B, 0x1E, 0x61, 0x32};
 
-// One read into the record's raw bytes; false when it failed.
-bool readRaw(PortHandle* handle, ParsedStatus* status) {
+bool setCommTimeouts(HANDLE device, const COMMTIMEOUTS& timeouts) {
+    COMMTIMEOUTS set = timeouts;
+    return SetCommTimeouts(device, &set) != 0;
+}
+
+// One read into the record's raw bytes, waiting as `wait` says. A failed
+// read closes the device, as every failed call does; so do time-outs that
+// cannot be put back, which no read of the application may run under.
+ReplyRead readRaw(PortHandle* handle, ParsedStatus* status, ReplyWait wait) {
+    status->rawLength = 0;
+    UsbVendorContext* context = usbVendorContextOf(handle);
+    if (!usbVendorOpenDevice(handle) || context->device == INVALID_HANDLE_VALUE)
+        return ReplyRead::Failed;
     uint32_t count = 0;
-    const int ok = usbVendorRead(handle, status->raw, kRawRead, &count);
+    const ReplyRead read =
+        readReply(context->device, setCommTimeouts, context->timeoutMs, wait, status->raw, kRawRead, &count);
     status->rawLength = count;
-    return ok != 0;
+    if (read != ReplyRead::Read)
+        usbVendorCloseDevice(context);
+    return read;
 }
 
 } // namespace
@@ -25,7 +40,11 @@ bool readRaw(PortHandle* handle, ParsedStatus* status) {
 int usbVendorGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     if (!usbVendorOpenDevice(handle))
         return 0;
-    if (readRaw(handle, status) && status->rawLength >= kShortestBlock) {
+    // What waits is read at once: a block the printer sent by itself.
+    const ReplyRead waiting = readRaw(handle, status, ReplyWait::AtOnce);
+    if (waiting == ReplyRead::TimeoutsLost)
+        return 0;
+    if (waiting == ReplyRead::Read && status->rawLength >= kShortestBlock) {
         parseStatusBlock(*status);
         return 1;
     }
@@ -33,7 +52,7 @@ int usbVendorGetParsedStatus(PortHandle* handle, ParsedStatus* status) {
     if (!usbVendorWrite(handle, kStatusRequest, sizeof kStatusRequest, &sent))
         return 0;
     Sleep(kAnswerDelayMs);
-    if (!readRaw(handle, status) || status->rawLength < kShortestBlock)
+    if (readRaw(handle, status, ReplyWait::FirstBytes) != ReplyRead::Read || status->rawLength < kShortestBlock)
         return 0;
     parseStatusBlock(*status);
     return 1;
