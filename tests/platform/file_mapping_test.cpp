@@ -1,0 +1,165 @@
+#include "conformance.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kSectionSize = 4096;
+
+LPCWSTR wide(const std::u16string& text) { return reinterpret_cast<LPCWSTR>(text.c_str()); }
+
+// A named section and one writable view of it, closed at the end of the test.
+struct NamedSection {
+    explicit NamedSection(const std::u16string& name)
+        : handle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionSize, wide(name))),
+          view(handle != nullptr ? static_cast<char*>(MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0)) : nullptr) {}
+    ~NamedSection() {
+        if (view != nullptr)
+            UnmapViewOfFile(view);
+        if (handle != nullptr)
+            CloseHandle(handle);
+    }
+    NamedSection(const NamedSection&) = delete;
+    NamedSection& operator=(const NamedSection&) = delete;
+    HANDLE handle;
+    char* view;
+};
+
+} // namespace
+
+TEST(FileMapping, NamedSectionIsOneObjectForEveryOpener) {
+    const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.section");
+    HANDLE first = CALL(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionSize, wide(name)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    auto* written = static_cast<char*>(CALL(MapViewOfFile(first, FILE_MAP_WRITE, 0, 0, 0)));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written[kSectionSize - 1], 0); // new sections are zero-filled
+    std::strcpy(written, "held by pos.exe");
+
+    HANDLE second = CALL(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, wide(name)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // The existing object keeps its size: a whole view of it reaches its last byte.
+    auto* again = static_cast<char*>(MapViewOfFile(second, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, written); // every view has an address of its own
+    EXPECT_STREQ(again, "held by pos.exe");
+    EXPECT_EQ(again[kSectionSize - 1], 0);
+
+    HANDLE reader = CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(CALL(MapViewOfFile(reader, FILE_MAP_WRITE, 0, 0, 0)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    auto* read = static_cast<char*>(MapViewOfFile(reader, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(read, nullptr);
+    written[0] = 'H';
+    EXPECT_EQ(read[0], 'H');
+
+    EXPECT_TRUE(UnmapViewOfFile(read));
+    EXPECT_TRUE(UnmapViewOfFile(again));
+    EXPECT_TRUE(UnmapViewOfFile(written));
+    CloseHandle(reader);
+    CloseHandle(second);
+    CloseHandle(first);
+}
+
+TEST(FileMapping, SectionGoesWithItsLastHandleButNotBeforeItsLastView) {
+    const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.lifetime");
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionSize, wide(name));
+    ASSERT_NE(section, nullptr);
+    void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    CloseHandle(section);
+    HANDLE reopened = CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name)));
+    EXPECT_NE(reopened, nullptr);
+    if (reopened != nullptr)
+        CloseHandle(reopened);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_EQ(CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(FileMapping, RefusedRequests) {
+    const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.clash");
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(name));
+    ASSERT_NE(mutex, nullptr);
+    // Mutexes and sections share one name space.
+    EXPECT_EQ(CALL(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionSize, wide(name))),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(mutex);
+
+    const std::u16string sectionName = name + u".section";
+    NamedSection section(sectionName);
+    ASSERT_NE(section.view, nullptr);
+    EXPECT_EQ(CALL(CreateMutexW(nullptr, FALSE, wide(sectionName))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    // A section of the paging file needs a size.
+    EXPECT_EQ(CALL(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, nullptr)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name + u".none"))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    char local[16] = {};
+    EXPECT_FALSE(CALL(UnmapViewOfFile(local)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ADDRESS));
+}
+
+// --child-section-write NAME: writes its own id into the named section.
+int runSectionChildMode(const std::u16string& name) {
+    HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, wide(name));
+    if (section == nullptr)
+        return 210;
+    auto* view = static_cast<DWORD*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+    if (view == nullptr)
+        return 211;
+    *view = GetCurrentProcessId();
+    UnmapViewOfFile(view);
+    CloseHandle(section);
+    return 0;
+}
+
+TEST(FileMapping, AnotherProcessWritesTheSameSection) {
+    const std::u16string name = u"Global\\" + uniqueName("wirelane.conformance.shared");
+    NamedSection section(name);
+    ASSERT_NE(section.view, nullptr);
+    HANDLE child = startSelf(u"--child-section-write " + name);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(waitForChild(child), 0u);
+    DWORD written = 0;
+    std::memcpy(&written, section.view, sizeof written);
+    EXPECT_NE(written, 0u);
+    EXPECT_NE(written, GetCurrentProcessId());
+}
+
+TEST(Processes, OpenProcessByIdTellsRunningFromEnded) {
+    HANDLE self = CALL(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
+    ASSERT_NE(self, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(self, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    CloseHandle(self);
+
+    // Once a child ended and no handle keeps it, its id names nothing.
+    const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.ended");
+    NamedSection section(name);
+    ASSERT_NE(section.view, nullptr);
+    HANDLE child = startSelf(u"--child-section-write " + name);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(waitForChild(child), 0u);
+    CloseHandle(child);
+    DWORD childId = 0;
+    std::memcpy(&childId, section.view, sizeof childId);
+    ASSERT_NE(childId, 0u);
+    HANDLE ended = CALL(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId));
+    if (ended != nullptr) {
+        // The id was handed on already: then it is another, running process.
+        EXPECT_TRUE(GetExitCodeProcess(ended, &code));
+        CloseHandle(ended);
+    } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+}
