@@ -64,20 +64,22 @@ TEST(FileMapping, NamedSectionIsOneObjectForEveryOpener) {
     CloseHandle(first);
 }
 
-TEST(FileMapping, SectionGoesWithItsLastHandleButNotBeforeItsLastView) {
+TEST(FileMapping, NameGoesWithTheLastHandleWhileAViewKeepsTheMemory) {
     const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.lifetime");
     HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSectionSize, wide(name));
     ASSERT_NE(section, nullptr);
-    void* view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0);
+    auto* view = static_cast<char*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
     ASSERT_NE(view, nullptr);
     CloseHandle(section);
-    HANDLE reopened = CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name)));
-    EXPECT_NE(reopened, nullptr);
-    if (reopened != nullptr)
-        CloseHandle(reopened);
-    EXPECT_TRUE(UnmapViewOfFile(view));
     EXPECT_EQ(CALL(OpenFileMappingW(FILE_MAP_READ, FALSE, wide(name))), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    view[kSectionSize - 1] = 'x';
+    EXPECT_EQ(view[kSectionSize - 1], 'x');
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    // A new object of the name starts empty.
+    NamedSection again(name);
+    ASSERT_NE(again.view, nullptr);
+    EXPECT_EQ(again.view[kSectionSize - 1], 0);
 }
 
 TEST(FileMapping, RefusedRequests) {

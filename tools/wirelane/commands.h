@@ -11,3 +11,4 @@ int runReset(Session& session);
 int runWatch(Session& session);
 int runProbe(Session& session);
 int runDoctor(Session& session);
+int runList(Session& session);

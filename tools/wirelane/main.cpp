@@ -18,6 +18,7 @@ struct Command {
 const Command kCommands[] = {
     {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1}, {"doctor", runDoctor, 1, 1},
+    {"list", runList, 0, 0},
 };
 
 int usageError(const Options& options, const std::string& reason) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     if (options.checked && options.command != "print")
         return usageError(options, "--checked applies to print only");
     Session session(options);
-    session.setPortName(options.arguments.front());
+    if (!options.arguments.empty())
+        session.setPortName(options.arguments.front());
     return command->run(session);
 }

@@ -1,7 +1,8 @@
 // File mappings backed by the paging file: named ones are one object in every
-// process of the machine (a shared-memory segment that goes with the last
-// process holding a handle or view), unnamed ones belong to the process.
-// Every view is a mapping of its own, so two views have two addresses.
+// process of the machine (a shared-memory segment whose name goes with the
+// last process holding a handle), unnamed ones belong to the process. Every
+// view is a mapping of its own, so two views have two addresses, and it keeps
+// its memory after the last handle closed.
 #include "kernel_object.h"
 #include "object_names.h"
 #include "shared_segment_store.h"
@@ -26,7 +27,7 @@ struct SectionHead {
     uint32_t magic;
     uint32_t nameLength;
     char16_t name[MAX_PATH + 1];
-    int32_t holders[kMaxHolders]; // processes with a handle or a view
+    int32_t holders[kMaxHolders]; // processes with a handle
     uint64_t size;
 };
 constexpr size_t kDataOffset = (sizeof(SectionHead) + 63) & ~size_t(63);
@@ -97,7 +98,6 @@ class Section : public KernelObject {
 struct View {
     void* mapping;
     size_t length;
-    std::shared_ptr<SectionSegment> segment; // a view keeps the section
 };
 
 // One segment per name and process, so the holder list counts processes.
@@ -303,7 +303,7 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesire
     }
     void* view = static_cast<char*>(mapping) + segment->dataOffset();
     std::lock_guard<std::mutex> guard(winsim::sectionsLock());
-    winsim::views()[view] = winsim::View{mapping, length, segment};
+    winsim::views()[view] = winsim::View{mapping, length};
     return view;
 }
 
@@ -316,7 +316,7 @@ extern "C" BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
             SetLastError(ERROR_INVALID_ADDRESS);
             return FALSE;
         }
-        view = std::move(found->second);
+        view = found->second;
         winsim::views().erase(found);
     }
     munmap(view.mapping, view.length);
