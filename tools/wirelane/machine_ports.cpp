@@ -129,6 +129,14 @@ void addUsbQueues(MachinePorts& found) {
     }
 }
 
+int kindRank(const std::string& kind) {
+    static const char* const kOrder[] = {"serial", "parallel", "usbPrinterClass", "usbVendor"};
+    int rank = 0;
+    while (rank < 4 && kind != kOrder[rank])
+        ++rank;
+    return rank;
+}
+
 } // namespace
 
 MachinePorts findMachinePorts() {
@@ -140,8 +148,9 @@ MachinePorts findMachinePorts() {
     for (const auto& value : textValues(TEXT("SOFTWARE\\KeloVantrix\\Wirelane")))
         found.libraries.push_back({value.first, value.second});
     // Serial ports first, each kind in name order; a port listed twice once.
-    std::stable_sort(found.ports.begin(), found.ports.end(),
-                     [](const MachinePort& a, const MachinePort& b) { return a.kind < b.kind || (a.kind == b.kind && a.name < b.name); });
+    std::stable_sort(found.ports.begin(), found.ports.end(), [](const MachinePort& a, const MachinePort& b) {
+        return kindRank(a.kind) < kindRank(b.kind) || (a.kind == b.kind && a.name < b.name);
+    });
     found.ports.erase(std::unique(found.ports.begin(), found.ports.end(),
                                   [](const MachinePort& a, const MachinePort& b) { return a.name == b.name; }),
                       found.ports.end());
