@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -18,44 +19,55 @@ constexpr int kNameBufferLength = 261;     // 260 characters and the terminator
 constexpr int kLockNameBufferLength = 262; // the whole name's buffer
 constexpr int kObjectNameLimit = 260;      // longest kernel object name
 
-// The holder record of each lock this process holds, by the lock's mutex.
+// The holder record of a lock this process holds, and the upper-cased lock
+// name part: a thread that opens its own port again holds it twice.
+struct HeldRecord {
+    PortHolderRecord* record;
+    std::basic_string<WCHAR> lockNamePart;
+};
+
+// The holder records of the locks this process holds, by the lock's mutex.
 std::mutex& heldRecordsLock() {
     static auto* lock = new std::mutex;
     return *lock;
 }
-std::map<HANDLE, PortHolderRecord*>& heldRecords() {
-    static auto* records = new std::map<HANDLE, PortHolderRecord*>;
+std::map<HANDLE, HeldRecord>& heldRecords() {
+    static auto* records = new std::map<HANDLE, HeldRecord>;
     return *records;
 }
 
 // Names this process as the lock's holder. The record only informs: when it
 // cannot be had, the open goes on without one.
-void keepHolderRecord(HANDLE lock, PortHolderRecord* record) {
+void keepHolderRecord(HANDLE lock, PortHolderRecord* record, LPCWSTR lockNamePart) {
     if (record == nullptr)
         return;
     record->claim();
     try {
         std::lock_guard<std::mutex> guard(heldRecordsLock());
-        heldRecords()[lock] = record;
+        heldRecords()[lock] = HeldRecord{record, lockNamePart};
         return;
     } catch (...) {
     }
-    record->clear();
     delete record;
 }
 
-// Clears and closes the record of a lock about to be given back.
+// Closes the record of a lock about to be given back; it names nobody once
+// the last hold of this process on the port goes.
 void dropHolderRecord(HANDLE lock) {
     PortHolderRecord* record = nullptr;
+    bool stillHeld = false;
     {
         std::lock_guard<std::mutex> guard(heldRecordsLock());
         auto found = heldRecords().find(lock);
         if (found == heldRecords().end())
             return;
-        record = found->second;
+        record = found->second.record;
+        for (const auto& other : heldRecords())
+            stillHeld = stillHeld || (other.first != lock && other.second.lockNamePart == found->second.lockNamePart);
         heldRecords().erase(found);
     }
-    record->clear();
+    if (!stillHeld)
+        record->clear();
     delete record;
 }
 
@@ -96,7 +108,7 @@ int acquirePortLock(LPCWSTR lockNamePart, HANDLE* lock, DWORD timeoutMs, DWORD* 
         record = nullptr;
     }
     if (WaitForSingleObject(mutex, timeoutMs) == WAIT_OBJECT_0) {
-        keepHolderRecord(mutex, record);
+        keepHolderRecord(mutex, record, upperPart);
         *lock = mutex;
         return 1;
     }
