@@ -8,6 +8,7 @@
 
 #include "exit_codes.h"
 #include "hints.h"
+#include "holder_json.h"
 #include "net_check.h"
 #include "port_kind.h"
 #include "settings_check.h"

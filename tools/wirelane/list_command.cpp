@@ -4,7 +4,7 @@
 
 #include "exit_codes.h"
 #include "machine_ports.h"
-#include "port_holder_text.h"
+#include "holder_json.h"
 
 #include <cstdio>
 

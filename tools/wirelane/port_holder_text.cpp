@@ -4,11 +4,8 @@
 
 #include <cstdio>
 
-namespace {
-
 std::string programPath(const PortHolder& holder) { return toUtf8(WideString(holder.program)); }
 
-// The file name of the program, without its folder.
 std::string programName(const PortHolder& holder) {
     const std::string path = programPath(holder);
     const size_t slash = path.find_last_of("\\/");
@@ -23,6 +20,8 @@ std::string sinceText(const SYSTEMTIME& since) {
     return text;
 }
 
+namespace {
+
 bool wideLockName(const std::string& lockName, WideString& wide) {
     return !lockName.empty() && argumentToWide(lockName, wide);
 }
@@ -35,16 +34,6 @@ std::string holderText(const PortHolder& holder) {
     if (holder.stale)
         text += " - stale: that program has ended without giving the port back";
     return text;
-}
-
-std::string holderJson(const PortHolder& holder) {
-    JsonObject object;
-    object.addText("program", programName(holder))
-        .addText("path", programPath(holder))
-        .addNumber("pid", holder.processId)
-        .addText("since", sinceText(holder.since))
-        .addBool("stale", holder.stale);
-    return object.str();
 }
 
 HolderWatch::HolderWatch(const std::string& lockName) {

@@ -2,8 +2,6 @@
 // leaves beside the port lock (wirelane/port/port_holder.h).
 #pragma once
 
-#include "json.h"
-
 #include "port/port_holder.h"
 
 #include <string>
@@ -11,8 +9,11 @@
 // "pos.exe (pid 1234) since 2026-12-16 11:50:31", and for a holder that
 // ended without giving the port back, that it is stale.
 std::string holderText(const PortHolder& holder);
-// {"program":..., "path":..., "pid":..., "since":..., "stale":...}
-std::string holderJson(const PortHolder& holder);
+// The program's file name without its folder, its whole path, and the time
+// it took the port as "YYYY-MM-DD hh:mm:ss".
+std::string programName(const PortHolder& holder);
+std::string programPath(const PortHolder& holder);
+std::string sinceText(const SYSTEMTIME& since);
 
 // Keeps the record of a lock name open around an open that may find the port
 // held, so the record of a holder that died is still there to be read.

@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "hints.h"
+#include "holder_json.h"
 #include "text.h"
 
 #include <cstdio>
