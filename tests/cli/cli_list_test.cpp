@@ -64,8 +64,10 @@ TEST_F(CliListTest, ListsThePortsQueuesAndLibrariesAndWhoHoldsEachPort) {
         const char* locks;
         bool held;
     } expected[] = {
-        {"COM1", "serial", "COM1", true},         {"COM9", "serial", "COM9", false},
-        {"LPT1", "parallel", "LPT1", false},      {"USB002", "usbPrinterClass", "USB002", false},
+        {"COM1", "serial", "COM1", true},
+        {"COM9", "serial", "COM9", false},
+        {"LPT1", "parallel", "LPT1", false},
+        {"USB002", "usbPrinterClass", "USB002", false},
         {"USBVEN:SERIAL01", "usbVendor", "COM9", false},
     };
     EXPECT_EQ(ports.items.size(), std::size(expected)) << listed.out;

@@ -3,8 +3,8 @@
 #include "commands.h"
 
 #include "exit_codes.h"
-#include "machine_ports.h"
 #include "holder_json.h"
+#include "machine_ports.h"
 
 #include <cstdio>
 

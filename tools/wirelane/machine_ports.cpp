@@ -24,7 +24,9 @@ std::string upper(std::string text) {
     return text;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The text values of a key under HKEY_LOCAL_MACHINE: name and data.
 std::vector<std::pair<std::string, std::string>> textValues(LPCWSTR keyName) {

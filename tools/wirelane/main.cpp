@@ -16,9 +16,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
-    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1}, {"doctor", runDoctor, 1, 1},
-    {"list", runList, 0, 0},
+    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2},
+    {"read", runRead, 1, 1},     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},
+    {"probe", runProbe, 1, 1},   {"doctor", runDoctor, 1, 1}, {"list", runList, 0, 0},
 };
 
 int usageError(const Options& options, const std::string& reason) {

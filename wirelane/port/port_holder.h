@@ -9,9 +9,9 @@
 struct PortHolder {
     DWORD processId = 0; // 0: the record names nobody
     DWORD threadId = 0;
-    SYSTEMTIME since{};            // local time the port was taken
+    SYSTEMTIME since{};           // local time the port was taken
     WCHAR program[MAX_PATH] = {}; // the holder's program file, as it gave it
-    bool stale = false;            // the holder no longer runs: it ended holding the port
+    bool stale = false;           // the holder no longer runs: it ended holding the port
 };
 
 // The record of one lock name part: a named section of the paging file,
