@@ -124,15 +124,27 @@ int runSectionChildMode(const std::u16string& name) {
     return 0;
 }
 
-TEST(FileMapping, AnotherProcessWritesTheSameSection) {
-    const std::u16string name = u"Global\\" + uniqueName("wirelane.conformance.shared");
+namespace {
+
+// Starts a child that writes its process id into the named section, which
+// this process creates; the id it wrote, once it ended (0 on failure).
+DWORD idWrittenByChild(const std::u16string& name) {
     NamedSection section(name);
-    ASSERT_NE(section.view, nullptr);
-    HANDLE child = startSelf(u"--child-section-write " + name);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(waitForChild(child), 0u);
+    HANDLE child = section.view != nullptr ? startSelf(u"--child-section-write " + name) : nullptr;
+    if (child == nullptr)
+        return 0;
+    const DWORD exitCode = waitForChild(child);
+    CloseHandle(child);
     DWORD written = 0;
-    std::memcpy(&written, section.view, sizeof written);
+    if (exitCode == 0)
+        std::memcpy(&written, section.view, sizeof written);
+    return written;
+}
+
+} // namespace
+
+TEST(FileMapping, AnotherProcessWritesTheSameSection) {
+    const DWORD written = idWrittenByChild(u"Global\\" + uniqueName("wirelane.conformance.shared"));
     EXPECT_NE(written, 0u);
     EXPECT_NE(written, GetCurrentProcessId());
 }
@@ -146,15 +158,7 @@ TEST(Processes, OpenProcessByIdTellsRunningFromEnded) {
     CloseHandle(self);
 
     // Once a child ended and no handle keeps it, its id names nothing.
-    const std::u16string name = u"Local\\" + uniqueName("wirelane.conformance.ended");
-    NamedSection section(name);
-    ASSERT_NE(section.view, nullptr);
-    HANDLE child = startSelf(u"--child-section-write " + name);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(waitForChild(child), 0u);
-    CloseHandle(child);
-    DWORD childId = 0;
-    std::memcpy(&childId, section.view, sizeof childId);
+    const DWORD childId = idWrittenByChild(u"Local\\" + uniqueName("wirelane.conformance.ended"));
     ASSERT_NE(childId, 0u);
     HANDLE ended = CALL(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, childId));
     if (ended != nullptr) {

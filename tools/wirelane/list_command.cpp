@@ -7,6 +7,8 @@
 #include "machine_ports.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,41 +32,63 @@ std::string portLine(const MachinePort& port, bool held, const PortHolder& holde
     return line + (held ? "held by " + holderText(holder) : "free");
 }
 
+// One part of the listing: its text lines and its JSON array.
+struct Part {
+    std::string heading;
+    std::string whenEmpty; // after the heading when there is nothing to list
+    std::vector<std::string> lines;
+    std::vector<std::string> objects;
+
+    void add(const std::string& line, const std::string& object) {
+        lines.push_back(line);
+        objects.push_back(object);
+    }
+    void say(const Session& session) const {
+        session.say(heading + (lines.empty() ? whenEmpty : ""));
+        for (const std::string& line : lines)
+            session.say(line);
+    }
+    std::string array() const {
+        std::string items;
+        for (const std::string& object : objects)
+            items += (items.empty() ? "" : ",") + object;
+        return "[" + items + "]";
+    }
+};
+
+std::string pairJson(const char* firstKey, const std::string& first, const char* secondKey, const std::string& second) {
+    JsonObject object;
+    object.addText(firstKey, first).addText(secondKey, second);
+    return object.str();
+}
+
 } // namespace
 
 int runList(Session& session) {
     const MachinePorts machine = findMachinePorts();
-    std::string ports, queues, libraries;
-    if (!session.json())
-        session.say("Ports:" + std::string(machine.ports.empty() ? " none found" : ""));
+    Part ports{"Ports:", " none found", {}, {}};
     for (const MachinePort& port : machine.ports) {
         PortHolder holder;
         const bool held = readHolder(port.lockName, holder);
-        ports += (ports.empty() ? "" : ",") + portJson(port, held, holder);
-        session.say(portLine(port, held, holder));
+        ports.add(portLine(port, held, holder), portJson(port, held, holder));
     }
-    if (!session.json())
-        session.say("Print queues on USB ports:" + std::string(machine.usbQueues.empty() ? " none" : ""));
-    for (const MachineQueue& queue : machine.usbQueues) {
-        JsonObject object;
-        object.addText("queue", queue.queue).addText("port", queue.port);
-        queues += (queues.empty() ? "" : ",") + object.str();
-        session.say("  USBPRN:" + queue.queue + " on " + queue.port);
+    Part queues{"Print queues on USB ports:", " none", {}, {}};
+    for (const MachineQueue& queue : machine.usbQueues)
+        queues.add("  USBPRN:" + queue.queue + " on " + queue.port, pairJson("queue", queue.queue, "port", queue.port));
+    Part libraries{"Port libraries:", " none registered", {}, {}};
+    for (const PortLibrary& library : machine.libraries)
+        libraries.add("  " + library.prefix + ": " + library.library,
+                      pairJson("prefix", library.prefix, "library", library.library));
+    if (!session.json()) {
+        ports.say(session);
+        queues.say(session);
+        libraries.say(session);
+        return kExitSuccess;
     }
-    if (!session.json())
-        session.say("Port libraries:" + std::string(machine.libraries.empty() ? " none registered" : ""));
-    for (const PortLibrary& library : machine.libraries) {
-        JsonObject object;
-        object.addText("prefix", library.prefix).addText("library", library.library);
-        libraries += (libraries.empty() ? "" : ",") + object.str();
-        session.say("  " + library.prefix + ": " + library.library);
-    }
-    if (session.json()) {
-        JsonObject object = session.result(true, kExitSuccess);
-        object.addJson("ports", "[" + ports + "]")
-            .addJson("usbQueues", "[" + queues + "]")
-            .addJson("portLibraries", "[" + libraries + "]");
-        session.emit(object);
-    }
+    JsonObject object = session.result(true, kExitSuccess);
+    object.addJson("ports", ports.array())
+        .addJson("usbQueues", queues.array())
+        .addJson("portLibraries", libraries.array());
+    session.emit(object);
     return kExitSuccess;
 }

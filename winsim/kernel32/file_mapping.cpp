@@ -151,16 +151,7 @@ std::shared_ptr<SectionSegment> openNamed(const ObjectName& name, bool create, u
         return nullptr;
     }
     bool anyHolder = false;
-    int freeSlot = -1;
-    if (existed) {
-        for (int i = 0; i < kMaxHolders; ++i) {
-            if (head->holders[i] != 0 && !processAlive(head->holders[i]))
-                head->holders[i] = 0;
-            anyHolder = anyHolder || head->holders[i] != 0;
-            if (head->holders[i] == 0 && freeSlot < 0)
-                freeSlot = i;
-        }
-    }
+    int freeSlot = existed ? dropEndedHolders(head->holders, kMaxHolders, anyHolder) : -1;
     if (existed && !anyHolder) {
         // Every process that held it ended: that object is gone.
         munmap(head, static_cast<size_t>(info.st_size));
@@ -220,6 +211,23 @@ std::shared_ptr<SectionSegment> createUnnamed(uint64_t size, DWORD& error) {
     return std::make_shared<SectionSegment>(fd, size, 0, std::string());
 }
 
+std::shared_ptr<SectionSegment> openByName(LPCWSTR text, bool create, uint64_t size, bool& existed, DWORD& error) {
+    std::lock_guard<std::mutex> guard(sectionsLock());
+    ObjectName name;
+    if (!parseObjectName(text, name, error))
+        return nullptr;
+    return openNamed(name, create, size, existed, error);
+}
+
+// A handle to the section, or null with `error` as the last error.
+HANDLE sectionHandle(const std::shared_ptr<SectionSegment>& segment, bool writable, DWORD error) {
+    if (!segment) {
+        SetLastError(error);
+        return nullptr;
+    }
+    return insertHandle(std::make_shared<Section>(segment, writable));
+}
+
 } // namespace
 } // namespace winsim
 
@@ -238,22 +246,15 @@ extern "C" HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES,
     DWORD error = ERROR_SUCCESS;
     bool existed = false;
     std::shared_ptr<winsim::SectionSegment> segment;
-    {
+    if (lpName == nullptr) {
         std::lock_guard<std::mutex> guard(winsim::sectionsLock());
-        if (lpName == nullptr) {
-            segment = winsim::createUnnamed(size, error);
-        } else {
-            winsim::ObjectName name;
-            if (winsim::parseObjectName(lpName, name, error))
-                segment = winsim::openNamed(name, true, size, existed, error);
-        }
+        segment = winsim::createUnnamed(size, error);
+    } else {
+        segment = winsim::openByName(lpName, true, size, existed, error);
     }
-    if (!segment) {
-        SetLastError(error);
-        return nullptr;
-    }
-    HANDLE handle = winsim::insertHandle(std::make_shared<winsim::Section>(segment, flProtect == PAGE_READWRITE));
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    HANDLE handle = winsim::sectionHandle(segment, flProtect == PAGE_READWRITE, error);
+    if (handle != nullptr)
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
 
@@ -264,18 +265,8 @@ extern "C" HANDLE WINAPI OpenFileMappingW(DWORD dwDesiredAccess, BOOL, LPCWSTR l
     }
     DWORD error = ERROR_SUCCESS;
     bool existed = false;
-    std::shared_ptr<winsim::SectionSegment> segment;
-    {
-        std::lock_guard<std::mutex> guard(winsim::sectionsLock());
-        winsim::ObjectName name;
-        if (winsim::parseObjectName(lpName, name, error))
-            segment = winsim::openNamed(name, false, 0, existed, error);
-    }
-    if (!segment) {
-        SetLastError(error);
-        return nullptr;
-    }
-    return winsim::insertHandle(std::make_shared<winsim::Section>(segment, (dwDesiredAccess & FILE_MAP_WRITE) != 0));
+    auto segment = winsim::openByName(lpName, false, 0, existed, error);
+    return winsim::sectionHandle(segment, (dwDesiredAccess & FILE_MAP_WRITE) != 0, error);
 }
 
 extern "C" LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,

@@ -127,15 +127,8 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
         error = ERROR_INVALID_HANDLE; // another object already carries a name of this hash
         return nullptr;
     }
-    int freeSlot = -1;
     bool anyHolder = false;
-    for (int i = 0; i < kMaxHolders; ++i) {
-        if (layout->holders[i] != 0 && !processAlive(layout->holders[i]))
-            layout->holders[i] = 0;
-        anyHolder = anyHolder || layout->holders[i] != 0;
-        if (layout->holders[i] == 0 && freeSlot < 0)
-            freeSlot = i;
-    }
+    const int freeSlot = dropEndedHolders(layout->holders, kMaxHolders, anyHolder);
     if (existed && !anyHolder) {
         // Every process that had it ended without closing it: the object is
         // gone, as a kernel object goes with its last handle, and this is a

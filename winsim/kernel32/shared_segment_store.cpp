@@ -70,4 +70,17 @@ std::string segmentPath(const ObjectName& name) {
 
 bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+int dropEndedHolders(int32_t* holders, int count, bool& anyHolder) {
+    int freeSlot = -1;
+    anyHolder = false;
+    for (int i = 0; i < count; ++i) {
+        if (holders[i] != 0 && !processAlive(holders[i]))
+            holders[i] = 0;
+        anyHolder = anyHolder || holders[i] != 0;
+        if (holders[i] == 0 && freeSlot < 0)
+            freeSlot = i;
+    }
+    return freeSlot;
+}
+
 } // namespace winsim

@@ -30,4 +30,9 @@ std::string segmentPath(const ObjectName& name);
 // True while the process runs (a holder that died leaves its pid behind).
 bool processAlive(int32_t pid);
 
+// A segment's list of the processes that hold it: clears the entries of
+// processes that ended; returns the first free entry (-1: none) and whether
+// any holder is left.
+int dropEndedHolders(int32_t* holders, int count, bool& anyHolder);
+
 } // namespace winsim
