@@ -113,22 +113,24 @@ void addUsbPrinterClassPorts(MachinePorts& found) {
     SetupDiDestroyDeviceInfoList(set);
 }
 
-void addUsbQueues(MachinePorts& found) {
+std::vector<MachineQueue> listUsbQueues() {
+    std::vector<MachineQueue> queues;
     DWORD needed = 0, count = 0;
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
     if (needed == 0)
-        return;
+        return queues;
     std::vector<BYTE> buffer(needed);
     if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count))
-        return;
-    const auto* queues = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        return queues;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-        if (queues[i].pPrinterName == nullptr || queues[i].pPortName == nullptr)
+        if (info[i].pPrinterName == nullptr || info[i].pPortName == nullptr)
             continue;
-        const std::string port = upper(toUtf8(WideString(queues[i].pPortName)));
+        const std::string port = upper(toUtf8(WideString(info[i].pPortName)));
         if (startsWith(port, "USB"))
-            found.usbQueues.push_back({toUtf8(WideString(queues[i].pPrinterName)), port});
+            queues.push_back({toUtf8(WideString(info[i].pPrinterName)), port});
     }
+    return queues;
 }
 
 int kindRank(const std::string& kind) {
@@ -146,7 +148,7 @@ MachinePorts findMachinePorts() {
     addSerialPorts(found, WIRELANE_USB_VENDOR_ID);
     addParallelPorts(found);
     addUsbPrinterClassPorts(found);
-    addUsbQueues(found);
+    found.usbQueues = listUsbQueues();
     for (const auto& value : textValues(TEXT("SOFTWARE\\KeloVantrix\\Wirelane")))
         found.libraries.push_back({value.first, value.second});
     // Serial ports first, each kind in name order; a port listed twice once.
@@ -157,4 +159,11 @@ MachinePorts findMachinePorts() {
                                   [](const MachinePort& a, const MachinePort& b) { return a.name == b.name; }),
                       found.ports.end());
     return found;
+}
+
+std::string usbQueuePort(const std::string& queue) {
+    for (const MachineQueue& found : listUsbQueues())
+        if (found.queue == queue)
+            return found.port;
+    return std::string();
 }

@@ -32,3 +32,7 @@ struct MachinePorts {
 };
 
 MachinePorts findMachinePorts();
+
+// The upper-cased USB port a print queue is on; empty when there is no such
+// queue or it is on another port.
+std::string usbQueuePort(const std::string& queue);

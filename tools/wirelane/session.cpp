@@ -3,6 +3,7 @@
 #include "exit_codes.h"
 #include "hints.h"
 #include "holder_json.h"
+#include "machine_ports.h"
 #include "text.h"
 
 #include <cstdio>
@@ -147,7 +148,9 @@ bool OpenedPort::tryOpen(const Session& session, DWORD& lastError) {
     }
     // Open around the open, so the record of a holder that died while this
     // open waited is still there to be read.
-    const HolderWatch watch(portFacts(session.portName()).lockName);
+    const PortFacts facts = portFacts(session.portName());
+    // A queue's lock is its USB port's.
+    const HolderWatch watch(facts.kind == PortKind::UsbQueue ? usbQueuePort(facts.target) : facts.lockName);
     heldBy_ = PortHolder();
     SetLastError(0);
     port_ = OpenPortW(name.c_str(), settings.c_str(), session.options().timeoutMs);
