@@ -199,9 +199,15 @@ TEST_F(CliTest, DoctorFindsAPortHeldByAnotherProcess) {
     ASSERT_EQ(steps.items.size(), 3u) << held.out;
     EXPECT_EQ(steps.items[2]["lastError"].number, 183);
     EXPECT_EQ(steps.items[2]["waitedMs"].kind, JsonValue::Kind::Number);
-    EXPECT_NE(steps.items[2]["text"].text.find("held by another program or thread: the open waited"), std::string::npos)
-        << held.out;
-    EXPECT_NE(result["error"]["hint"].text.find("is in use by another program or thread"), std::string::npos);
+    // The holder is named by the record it left beside the lock.
+    const std::string named = "held by wirelane (pid " + std::to_string(holder.pid()) + ") since ";
+    EXPECT_NE(steps.items[2]["text"].text.find(named), std::string::npos) << held.out;
+    EXPECT_EQ(steps.items[2]["holder"]["program"].text, "wirelane") << held.out;
+    EXPECT_EQ(steps.items[2]["holder"]["pid"].number, holder.pid()) << held.out;
+    EXPECT_FALSE(steps.items[2]["holder"]["stale"].boolean) << held.out;
+    EXPECT_NE(result["error"]["hint"].text.find("is held by wirelane (pid "), std::string::npos) << held.out;
+    const CliRun text = runCli({"doctor", port(), "--timeout", "100"});
+    EXPECT_NE(text.out.find("port lock      " + named), std::string::npos) << text.out;
 
     // Free again once the holder ended.
     holder.interrupt();

@@ -175,7 +175,7 @@ const HintCase kCases[] = {
      4,
      "OpenPortW",
      183,
-     "@ is in use by another program or thread: the open waited 300 ms for it; close the other program"},
+     "@ is held by cli_tests (pid "},
     {"print queue",
      Fixture::None,
      {"status", "USBPRN:NoSuchQueue"},

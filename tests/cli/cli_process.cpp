@@ -77,6 +77,11 @@ void CliProcess::interrupt() {
         ::kill(pid_, SIGINT);
 }
 
+void CliProcess::killNow() {
+    if (running())
+        ::kill(pid_, SIGKILL);
+}
+
 void CliProcess::pump(int timeoutMs) {
     if (input_ >= 0 && pendingInput_.empty())
         closeFd(input_);

@@ -27,6 +27,9 @@ class CliProcess {
     bool running();
     // Sends SIGINT, as Ctrl-C does.
     void interrupt();
+    // Ends it at once, as a crash or the task manager does: nothing is closed.
+    void killNow();
+    pid_t pid() const { return pid_; }
     // Waits until the standard output holds `text`; false on time-out.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit);
 

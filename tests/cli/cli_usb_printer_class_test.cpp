@@ -80,4 +80,18 @@ TEST_F(CliUsbPrinterClassTest, ResetReachesThePrinter) {
     EXPECT_EQ(link_->resetCount(), 1u);
 }
 
+// A queue's port held through the queue is named through it too: the lock
+// and its holder record are the USB port's.
+TEST_F(CliUsbPrinterClassTest, AQueueHeldElsewhereNamesItsHolder) {
+    CliProcess holder({"watch", "USBPRN:Counter Receipt", "--interval", "50", "--timeout", "200"}, "");
+    ASSERT_TRUE(holder.waitForOutput("status: ", std::chrono::seconds(30))) << holder.wait().err;
+    for (const char* name : {"USBPRN:Counter Receipt", "USB001"}) {
+        const CliRun busy = runCli({"status", name, "--timeout", "100", "--json"});
+        EXPECT_EQ(busy.exitCode, 4) << name << busy.out << busy.err;
+        EXPECT_EQ(jsonOf(busy)["holder"]["pid"].number, holder.pid()) << name << busy.out;
+    }
+    holder.interrupt();
+    EXPECT_EQ(holder.wait().exitCode, 0);
+}
+
 } // namespace

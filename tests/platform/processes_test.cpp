@@ -19,10 +19,15 @@ std::u16string wideOf(const char* text) {
 //                              (0 taken, 1 timed out, 2 abandoned: small codes, since a Linux
 //                              exit status keeps only 8 bits)
 //   --child-hold-and-exit NAME takes the named mutex and exits without releasing it
+//   --child-section-write NAME writes its process id into the named section (file_mapping_test.cpp)
+int runSectionChildMode(const std::u16string& name);
+
 int runChildMode(int argc, char** argv) {
     if (argc < 3)
         return 200;
     const std::u16string name = wideOf(argv[2]);
+    if (std::strcmp(argv[1], "--child-section-write") == 0)
+        return runSectionChildMode(name);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.c_str()));
     if (mutex == nullptr)
         return 201;

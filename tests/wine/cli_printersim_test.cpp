@@ -169,8 +169,14 @@ TEST(WineCli, DoctorFindsAPortHeldByAnotherProcess) {
     const JsonValue json = jsonOf(run);
     expectStoppedAt(json, "lock");
     EXPECT_EQ(json["error"]["lastError"].number, 183) << run.out;
-    EXPECT_TRUE(contains(json["error"]["hint"].text, "TCP:127.0.5.2 is in use by another program or thread"))
-        << run.out;
+    // Named by the record this program's open left beside the lock.
+    const std::string holder = "wine_printersim_tests.exe (pid " + std::to_string(GetCurrentProcessId()) + ")";
+    const JsonValue& lock = json["steps"].items.back();
+    EXPECT_EQ(lock["holder"]["program"].text, "wine_printersim_tests.exe") << run.out;
+    EXPECT_EQ(lock["holder"]["pid"].number, GetCurrentProcessId()) << run.out;
+    EXPECT_FALSE(lock["holder"]["stale"].boolean) << run.out;
+    EXPECT_TRUE(contains(lock["text"].text, "held by " + holder + " since ")) << run.out;
+    EXPECT_TRUE(contains(json["error"]["hint"].text, "TCP:127.0.5.2 is held by " + holder)) << run.out;
 }
 
 // The one-line messages of the other commands: the hint first, then the call

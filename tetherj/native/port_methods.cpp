@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "hints.h"
+#include "port_holder_text.h"
 
 #include <string>
 
@@ -94,6 +95,12 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_kelovantrix_tether_Wirelane_native
     facts.timeoutMs = static_cast<uint32_t>(timeoutMs);
     facts.call = "OpenPortW";
     facts.lastError = static_cast<DWORD>(lastError);
+    // A port in use: the hint names the holder its record names.
+    PortHolder holder;
+    if (facts.lastError == ERROR_ALREADY_EXISTS && readHolder(facts.port.lockName, holder)) {
+        facts.holder = holderText(holder);
+        facts.holderStale = holder.stale;
+    }
     return env->NewStringUTF(hintFor(facts).c_str());
 }
 

@@ -17,3 +17,4 @@ int runDoctor(Session& session);
 int runJob(Session& session);
 // print --journal: the job through the job layer, reported with its verdict.
 int printJob(Session& session, WirelanePort port, const std::vector<uint8_t>& data);
+int runList(Session& session);

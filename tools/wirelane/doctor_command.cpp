@@ -8,6 +8,7 @@
 
 #include "exit_codes.h"
 #include "hints.h"
+#include "holder_json.h"
 #include "net_check.h"
 #include "port_kind.h"
 #include "settings_check.h"
@@ -104,9 +105,13 @@ Step takeLock(Doctor& d) {
     d.openMs = GetTickCount() - start;
     Step step;
     if (!d.open && d.openError == ERROR_ALREADY_EXISTS) {
-        step = failedCall("held by another program or thread: the open waited " + d.ms(d.openMs) + " (--timeout " +
+        const PortHolder& holder = d.opened.heldBy();
+        const std::string by = holder.processId != 0 ? holderText(holder) : "another program or thread";
+        step = failedCall("held by " + by + ": the open waited " + d.ms(d.openMs) + " (--timeout " +
                               std::to_string(d.timeoutMs()) + ") and gave up",
                           d.hint("OpenPortW", d.openError), "OpenPortW", d.openError, kExitPortInUse);
+        if (holder.processId != 0)
+            step.fields.addJson("holder", holderJson(holder));
     } else if (!d.open && d.openError == ERROR_FILENAME_EXCED_RANGE) {
         step = failedCall("the port name is too long to be locked", d.hint("OpenPortW", d.openError), "OpenPortW",
                           d.openError);

@@ -26,6 +26,12 @@ std::string ms(const HintFacts& f) { return std::to_string(f.timeoutMs) + " ms";
 bool inBand(const HintFacts& f) { return f.settings.find("9100") != std::string::npos; }
 
 std::string heldElsewhere(const HintFacts& f) {
+    // An abandoned lock fails one open; the next one takes it.
+    if (f.holderStale)
+        return f.port.name + " was held by " + f.holder + "; the next open finds the port free, so try again";
+    if (!f.holder.empty())
+        return f.port.name + " is held by " + f.holder + ": the open waited " + ms(f) +
+               " for it; close that program or try again with a longer --timeout";
     return f.port.name + " is in use by another program or thread: the open waited " + ms(f) +
            " for it; close the other program that prints to it (a POS application, a status monitor, another "
            "wirelane) or try again with a longer --timeout";

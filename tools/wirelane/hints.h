@@ -17,8 +17,10 @@ struct HintFacts {
     uint32_t timeoutMs = 0;
     std::string call;
     DWORD lastError = 0;
-    std::string library; // external ports: the library registered for the prefix; empty when none
-    bool silent = false; // the printer answered no status request either
+    std::string library;      // external ports: the library registered for the prefix; empty when none
+    bool silent = false;      // the printer answered no status request either
+    std::string holder;       // who holds the port, as the record beside its lock names it; empty when unknown
+    bool holderStale = false; // that holder has ended without giving the port back
 };
 
 std::string hintFor(const HintFacts& facts);

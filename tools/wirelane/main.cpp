@@ -16,9 +16,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2},
-    {"read", runRead, 1, 1},     {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},
-    {"probe", runProbe, 1, 1},   {"doctor", runDoctor, 1, 1}, {"job", runJob, 2, 3},
+    {"status", runStatus, 1, 1}, {"online", runOnline, 1, 1}, {"print", runPrint, 1, 2}, {"read", runRead, 1, 1},
+    {"reset", runReset, 1, 1},   {"watch", runWatch, 1, 1},   {"probe", runProbe, 1, 1}, {"doctor", runDoctor, 1, 1},
+    {"job", runJob, 2, 3},       {"list", runList, 0, 0},
 };
 
 int usageError(const Options& options, const std::string& reason) {
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     // job ACTION KEY [PORT]: the port comes last.
     if (options.command == "job")
         session.setPortName(count > 2 ? options.arguments[2] : std::string());
-    else
+    else if (!options.arguments.empty())
         session.setPortName(options.arguments.front());
     return command->run(session);
 }

@@ -135,6 +135,8 @@ const char* usageText() {
            "  reset PORT            reset the printer (network ports have no reset)\n"
            "  watch PORT            poll the status and print each change with a time stamp\n"
            "  probe ADDRESS         ask a network printer at an IPv4 address (UDP 22222) who it is\n"
+           "  list                  the ports of this machine (COM, LPT, USB, vendor USB), the print\n"
+           "                        queues on USB ports, the port libraries, and who holds each port\n"
            "  doctor PORT           check the port step by step (name, lock, device, status, checked\n"
            "                        block) and say what to try at the first step that fails\n"
            "  job resolve KEY [PORT]  the verdict of a job printed with --journal; a held or unknown\n"

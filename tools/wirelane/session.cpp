@@ -2,6 +2,8 @@
 
 #include "exit_codes.h"
 #include "hints.h"
+#include "holder_json.h"
+#include "machine_ports.h"
 #include "text.h"
 
 #include <cstdio>
@@ -48,6 +50,10 @@ std::string Session::hint(const char* call, DWORD lastError, bool silent) const 
     facts.call = call;
     facts.lastError = lastError;
     facts.silent = silent;
+    if (holder_.processId != 0) {
+        facts.holder = holderText(holder_);
+        facts.holderStale = holder_.stale;
+    }
     if (facts.port.kind == PortKind::External && std::string(call) == "OpenPortW")
         facts.library = registeredPortLibrary(facts.port.prefix);
     return hintFor(facts);
@@ -140,9 +146,19 @@ bool OpenedPort::tryOpen(const Session& session, DWORD& lastError) {
         lastError = ERROR_NO_UNICODE_TRANSLATION;
         return false;
     }
+    // Open around the open, so the record of a holder that died while this
+    // open waited is still there to be read.
+    const PortFacts facts = portFacts(session.portName());
+    // A queue's lock is its USB port's.
+    const HolderWatch watch(facts.kind == PortKind::UsbQueue ? usbQueuePort(facts.target) : facts.lockName);
+    heldBy_ = PortHolder();
     SetLastError(0);
     port_ = OpenPortW(name.c_str(), settings.c_str(), session.options().timeoutMs);
     lastError = GetLastError();
+    if (port_ == nullptr && lastError == ERROR_ALREADY_EXISTS) {
+        watch.read(heldBy_);
+        session.setPortHolder(heldBy_);
+    }
     return port_ != nullptr;
 }
 
@@ -156,7 +172,10 @@ bool OpenedPort::open(const Session& session, int& exitCode) {
         return false;
     }
     // The hint says why in the user's terms (a port in use, no printer at an address, ...).
+    JsonObject fields;
+    if (heldBy_.processId != 0)
+        fields.addJson("holder", holderJson(heldBy_));
     exitCode = session.fail("cannot open " + session.portName(), "OpenPortW", lastError,
-                            lastError == ERROR_ALREADY_EXISTS ? kExitPortInUse : kExitFailure);
+                            lastError == ERROR_ALREADY_EXISTS ? kExitPortInUse : kExitFailure, fields);
     return false;
 }

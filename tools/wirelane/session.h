@@ -4,6 +4,7 @@
 
 #include "json.h"
 #include "options.h"
+#include "port_holder_text.h"
 #include "status_fields.h"
 
 #include <windows.h>
@@ -40,10 +41,14 @@ class Session {
     int failPlain(const std::string& what, int exitCode, const std::string& hint = std::string()) const;
     // The hint for a failed call on this session's port, settings and time-out.
     std::string hint(const char* call, DWORD lastError, bool silent = false) const;
+    // Who holds the port, for the hints that follow; a holder with no process
+    // id names nobody.
+    void setPortHolder(const PortHolder& holder) const { holder_ = holder; }
 
   private:
     Options options_;
     std::string portName_;
+    mutable PortHolder holder_;
 };
 
 // "error 10061: The connection was refused: ..." for a last-error value.
@@ -70,10 +75,13 @@ class OpenedPort {
     bool open(const Session& session, int& exitCode);
     // Opens without reporting: false with the open's last error, or with
     // ERROR_NO_UNICODE_TRANSLATION when the name or settings are not valid text.
+    // When the port was held, `heldBy()` names the holder where its record does.
     bool tryOpen(const Session& session, DWORD& lastError);
+    const PortHolder& heldBy() const { return heldBy_; }
 
   private:
     WirelanePort port_ = nullptr;
+    PortHolder heldBy_;
 };
 
 // After a checked-block call that returned 0: true when the printer answers

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,7 +19,15 @@ extern char** environ;
 namespace winsim {
 namespace {
 
-class Process : public Waitable {
+// A process by its handle: exit code and pid.
+class ProcessObject : public Waitable {
+  public:
+    virtual DWORD exitCode() = 0;
+    virtual pid_t pid() const = 0;
+};
+
+// A process this one started.
+class Process : public ProcessObject {
   public:
     explicit Process(pid_t pid) : pid_(pid) {}
     bool tryTake(bool&) override { return exited_; }
@@ -38,16 +49,46 @@ class Process : public Waitable {
             notifyWaiters();
         }).detach();
     }
-    DWORD exitCode() {
+    DWORD exitCode() override {
         std::lock_guard<std::mutex> guard(waitLock());
         return exited_ ? exitCode_ : STILL_ACTIVE;
     }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const override { return pid_; }
 
   private:
     const pid_t pid_;
     bool exited_ = false; // guarded by waitLock()
     DWORD exitCode_ = STILL_ACTIVE;
+};
+
+// A process opened by its id. Only its parent can collect its exit status:
+// an ended one reports exit code 0, and waits re-check it at intervals.
+class OtherProcess : public ProcessObject {
+  public:
+    explicit OtherProcess(pid_t pid) : pid_(pid) {}
+    bool tryTake(bool&) override { return !running(); }
+    void untake() override {}
+    bool needsPolling() const override { return true; }
+    DWORD exitCode() override { return running() ? STILL_ACTIVE : 0; }
+    pid_t pid() const override { return pid_; }
+
+  private:
+    // A zombie (ended, not yet collected by its parent) has ended too.
+    bool running() const {
+        if (kill(pid_, 0) != 0 && errno != EPERM)
+            return false;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+        std::FILE* file = std::fopen(path, "r");
+        if (file == nullptr)
+            return false;
+        char line[512] = {};
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        const char* end = read ? std::strrchr(line, ')') : nullptr;
+        return end == nullptr || (end[1] != 0 && end[2] != 'Z' && end[2] != 'X');
+    }
+    const pid_t pid_;
 };
 
 // The command-line rules of the C run time: white space separates arguments,
@@ -129,8 +170,18 @@ extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpComman
     return TRUE;
 }
 
+extern "C" HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD dwProcessId) {
+    const auto pid = static_cast<pid_t>(dwProcessId);
+    // No such process: the id names nothing.
+    if (pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return winsim::insertHandle(std::make_shared<winsim::OtherProcess>(pid));
+}
+
 extern "C" BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
-    auto process = winsim::lookupHandleAs<winsim::Process>(hProcess);
+    auto process = winsim::lookupHandleAs<winsim::ProcessObject>(hProcess);
     if (!process || lpExitCode == nullptr) {
         SetLastError(process ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
@@ -140,7 +191,7 @@ extern "C" BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 }
 
 extern "C" BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT) {
-    auto process = winsim::lookupHandleAs<winsim::Process>(hProcess);
+    auto process = winsim::lookupHandleAs<winsim::ProcessObject>(hProcess);
     if (!process) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -1,5 +1,7 @@
 #include "shared_mutex_segment.h"
 
+#include "shared_segment_store.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,41 +34,6 @@ struct SharedMutexSegment::Layout {
 
 namespace {
 
-// Serialises creation and removal of segments between processes.
-class RegistryLock {
-  public:
-    RegistryLock() {
-        char path[64];
-        std::snprintf(path, sizeof path, "/dev/shm/winsim-%u.lock", static_cast<unsigned>(getuid()));
-        fd_ = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~RegistryLock() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    RegistryLock(const RegistryLock&) = delete;
-    RegistryLock& operator=(const RegistryLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
-};
-
-uint64_t fnv1a(const std::u16string& text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (char16_t c : text) {
-        hash = (hash ^ (c & 0xff)) * 1099511628211ull;
-        hash = (hash ^ (c >> 8)) * 1099511628211ull;
-    }
-    return hash;
-}
-
-bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
-
 void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
@@ -75,35 +42,6 @@ void initialiseMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
-}
-
-// A name part from the environment variable VARIABLE: letters, digits, '-'
-// and '_' (anything else becomes '_'), up to 32; empty when it is unset.
-std::string environmentTag(const char* variable) {
-    const char* value = std::getenv(variable);
-    std::string tag;
-    for (; value != nullptr && *value != 0 && tag.size() < 32; ++value) {
-        const char c = *value;
-        const bool plain =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        tag += plain ? c : '_';
-    }
-    return tag;
-}
-
-// The session whose Local\ names a process shares: WINSIM_SESSION, inherited
-// by the programs it starts; without it every process of the user is in one
-// session. Global\ names span sessions, but not machines: WINSIM_MACHINE
-// names the simulated machine (unset: one machine per user), so two test runs
-// on one host never see each other's port locks.
-std::string segmentPath(const ObjectName& name) {
-    static const std::string session = environmentTag("WINSIM_SESSION");
-    static const std::string machine = environmentTag("WINSIM_MACHINE");
-    char path[200];
-    std::snprintf(path, sizeof path, "/winsim-%u%s%s-%c%s-%016llx", static_cast<unsigned>(getuid()),
-                  machine.empty() ? "" : "-m", machine.c_str(), name.global ? 'G' : 'L',
-                  name.global ? "" : session.c_str(), static_cast<unsigned long long>(fnv1a(name.name)));
-    return path;
 }
 
 // The lock word of a robust mutex: the owner's thread id and the kernel's
@@ -116,7 +54,7 @@ constexpr unsigned kFutexOwnerDied = 0x40000000;
 testing::NamedMutexState SharedMutexSegment::inspect(const ObjectName& name) {
     testing::NamedMutexState state;
     const std::string path = segmentPath(name);
-    RegistryLock registry;
+    SegmentStoreLock registry;
     if (!registry.held())
         return state;
     const int fd = shm_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0600);
@@ -151,7 +89,7 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
                                                                      DWORD& error) {
     const std::string segment = segmentPath(name);
     const char* path = segment.c_str();
-    RegistryLock registry;
+    SegmentStoreLock registry;
     if (!registry.held()) {
         error = ERROR_ACCESS_DENIED;
         return nullptr;
@@ -189,15 +127,8 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
         error = ERROR_INVALID_HANDLE; // another object already carries a name of this hash
         return nullptr;
     }
-    int freeSlot = -1;
     bool anyHolder = false;
-    for (int i = 0; i < kMaxHolders; ++i) {
-        if (layout->holders[i] != 0 && !processAlive(layout->holders[i]))
-            layout->holders[i] = 0;
-        anyHolder = anyHolder || layout->holders[i] != 0;
-        if (layout->holders[i] == 0 && freeSlot < 0)
-            freeSlot = i;
-    }
+    const int freeSlot = dropEndedHolders(layout->holders, kMaxHolders, anyHolder);
     if (existed && !anyHolder) {
         // Every process that had it ended without closing it: the object is
         // gone, as a kernel object goes with its last handle, and this is a
@@ -217,7 +148,7 @@ std::shared_ptr<SharedMutexSegment> SharedMutexSegment::openOrCreate(const Objec
 pthread_mutex_t* SharedMutexSegment::mutex() { return &layout_->mutex; }
 
 SharedMutexSegment::~SharedMutexSegment() {
-    RegistryLock registry;
+    SegmentStoreLock registry;
     bool anyHolder = false;
     const int32_t self = static_cast<int32_t>(getpid());
     for (int i = 0; i < kMaxHolders; ++i) {

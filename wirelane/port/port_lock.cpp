@@ -1,18 +1,75 @@
 #include "port_lock.h"
 
 #include "ascii_case.h"
+#include "port_holder.h"
 #include "port_names.h"
 #include "sync_only_security.h"
 
 #include <process.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
 
 namespace {
 
 constexpr int kNameBufferLength = 261;     // 260 characters and the terminator
 constexpr int kLockNameBufferLength = 262; // the whole name's buffer
 constexpr int kObjectNameLimit = 260;      // longest kernel object name
+
+// The holder record of a lock this process holds, and the upper-cased lock
+// name part: a thread that opens its own port again holds it twice.
+struct HeldRecord {
+    PortHolderRecord* record;
+    std::basic_string<WCHAR> lockNamePart;
+};
+
+// The holder records of the locks this process holds, by the lock's mutex.
+std::mutex& heldRecordsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::map<HANDLE, HeldRecord>& heldRecords() {
+    static auto* records = new std::map<HANDLE, HeldRecord>;
+    return *records;
+}
+
+// Names this process as the lock's holder. The record only informs: when it
+// cannot be had, the open goes on without one.
+void keepHolderRecord(HANDLE lock, PortHolderRecord* record, LPCWSTR lockNamePart) {
+    if (record == nullptr)
+        return;
+    record->claim();
+    try {
+        std::lock_guard<std::mutex> guard(heldRecordsLock());
+        heldRecords()[lock] = HeldRecord{record, lockNamePart};
+        return;
+    } catch (...) {
+    }
+    delete record;
+}
+
+// Closes the record of a lock about to be given back; it names nobody once
+// the last hold of this process on the port goes.
+void dropHolderRecord(HANDLE lock) {
+    PortHolderRecord* record = nullptr;
+    bool stillHeld = false;
+    {
+        std::lock_guard<std::mutex> guard(heldRecordsLock());
+        auto found = heldRecords().find(lock);
+        if (found == heldRecords().end())
+            return;
+        record = found->second.record;
+        for (const auto& other : heldRecords())
+            stillHeld = stillHeld || (other.first != lock && other.second.lockNamePart == found->second.lockNamePart);
+        heldRecords().erase(found);
+    }
+    if (!stillHeld)
+        record->clear();
+    delete record;
+}
 
 } // namespace
 
@@ -43,12 +100,22 @@ int acquirePortLock(LPCWSTR lockNamePart, HANDLE* lock, DWORD timeoutMs, DWORD* 
         *failureCode = GetLastError();
         return 0;
     }
+    // Open while the lock is awaited, so a holder that dies leaves its record
+    // to the openers still waiting; it names the holder once the lock is had.
+    auto* record = new (std::nothrow) PortHolderRecord;
+    if (record != nullptr && !record->open(upperPart, true)) {
+        delete record;
+        record = nullptr;
+    }
     if (WaitForSingleObject(mutex, timeoutMs) == WAIT_OBJECT_0) {
+        keepHolderRecord(mutex, record, upperPart);
         *lock = mutex;
         return 1;
     }
+    delete record;
     // Time-out, abandoned or failed wait: an abandoned mutex is now ours, so it
-    // is given back and this one open fails; the next one finds it free.
+    // is given back and this one open fails; the next one finds it free. The
+    // record of a holder that died is left for the next reader to name.
     ReleaseMutex(mutex);
     CloseHandle(mutex);
     *failureCode = ERROR_ALREADY_EXISTS;
@@ -58,6 +125,7 @@ int acquirePortLock(LPCWSTR lockNamePart, HANDLE* lock, DWORD timeoutMs, DWORD* 
 void releasePortLock(HANDLE& lock) {
     if (lock == nullptr)
         return;
+    dropHolderRecord(lock);
     ReleaseMutex(lock);
     CloseHandle(lock);
     lock = nullptr;

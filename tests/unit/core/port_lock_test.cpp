@@ -1,3 +1,4 @@
+#include "port/port_holder.h"
 #include "port/port_lock.h"
 
 #include "scripted_transport.h"
@@ -54,8 +55,35 @@ TEST(PortLock, SecondProcessWaitsItsTimeOutThenFailsWith183) {
     ASSERT_EQ(acquirePortLock(lp(u"com31"), &lock, 0, &failure), 1);
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lockFromAnotherProcess("COM31", 200), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // The holder's record names this process still: the failed open changed nothing.
+    PortHolder holder;
+    ASSERT_TRUE(readPortHolder(lp(u"Com31"), holder));
+    EXPECT_EQ(holder.processId, GetCurrentProcessId());
+    EXPECT_EQ(holder.threadId, GetCurrentThreadId());
+    EXPECT_FALSE(holder.stale);
     releasePortLock(lock);
     EXPECT_EQ(lock, nullptr);
+    EXPECT_FALSE(readPortHolder(lp(u"COM31"), holder));
+}
+
+TEST(PortLock, TheRecordNamesTheHolderUntilItsLastHoldGoes) {
+    HANDLE first = nullptr, second = nullptr;
+    DWORD failure = 0;
+    PortHolder holder;
+    EXPECT_FALSE(readPortHolder(lp(u"COM32"), holder));
+    ASSERT_EQ(acquirePortLock(lp(u"com32"), &first, 0, &failure), 1);
+    ASSERT_TRUE(readPortHolder(lp(u"COM32"), holder));
+    EXPECT_EQ(holder.processId, GetCurrentProcessId());
+    WCHAR self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_EQ(lstrcmpW(holder.program, self), 0);
+    EXPECT_NE(holder.since.wYear, 0);
+    // The same thread opens its port again, then closes one of the two.
+    ASSERT_EQ(acquirePortLock(lp(u"COM32"), &second, 0, &failure), 1);
+    releasePortLock(second);
+    EXPECT_TRUE(readPortHolder(lp(u"COM32"), holder));
+    releasePortLock(first);
+    EXPECT_FALSE(readPortHolder(lp(u"COM32"), holder));
 }
 
 TEST(PortLock, NamesThatDoNotFitAreRefused) {

@@ -56,6 +56,11 @@ public final class ChildJvm implements AutoCloseable {
     }
 
     /** Waits for the end (bounded only to stop a test that hangs); the exit code. */
+    /** The child's process id. */
+    public long pid() {
+        return process.pid();
+    }
+
     public int waitForExit() throws IOException, InterruptedException {
         in.close();
         for (String line; (line = out.readLine()) != null;) {
