@@ -1,7 +1,8 @@
 // The benchmark report: every figure measured side by side in one run and
 // printed as one table. See bench/README.md.
 //
-//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS [--parallel LPTn]]
+//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS [--parallel LPTn]
+//                         [--serial COMn] [--vendor COMn] [--usb-printer ADDRESS:PORT]]
 //
 // The printer addresses are needed by the Windows build only (printersim runs
 // outside it); on Linux printersim runs inside the report.
@@ -25,10 +26,16 @@ int main(int argc, char** argv) {
             options.statusAddress = argv[++i];
         } else if (arg == "--parallel" && i + 1 < argc) {
             options.parallelPort = argv[++i];
+        } else if (arg == "--serial" && i + 1 < argc) {
+            options.serialPort = argv[++i];
+        } else if (arg == "--vendor" && i + 1 < argc) {
+            options.vendorPort = argv[++i];
+        } else if (arg == "--usb-printer" && i + 1 < argc) {
+            options.usbPrinter = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--in-band ADDRESS --status-port ADDRESS"
-                         " [--parallel LPTn]]\n",
+                         " [--parallel LPTn] [--serial COMn] [--vendor COMn] [--usb-printer ADDRESS:PORT]]\n",
                          argv[0]);
             return 2;
         }

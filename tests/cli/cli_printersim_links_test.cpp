@@ -65,14 +65,14 @@ class CliPrintersimLinksTest : public testing::Test {
             PRINTERSIM_PATH,
             std::vector<std::string>{"--lpt", dir + "/lpt.sock,name=lpt", "--com", dir + "/com.sock,name=com",
                                      "--usbven",
-                                     dir + "/ven.sock,name=ven,registry=" + dir + "/ven.reg,port=COM58,serial=PSIMCLI1",
+                                     dir + "/ven.sock,name=ven,registry=" + dir + "/ven.reg,port=COM57,serial=PSIMCLI1",
                                      "--line-ms", "1", "--no-transcript", "--control", dir + "/control"},
             "");
         ASSERT_TRUE(printersim_->waitForOutput("printersim: ready", std::chrono::seconds(20)));
         // The command's environment, not printersim's: only the command plugs them in.
         setenv("WINSIM_PARALLEL_DEVICES", ("LPT1=" + dir + "/lpt.sock").c_str(), 1);
-        setenv("WINSIM_SERIAL_DEVICES", ("COM3=" + dir + "/com.sock").c_str(), 1);
-        setenv("WINSIM_USB_VENDOR_DEVICES", ("COM58=" + dir + "/ven.sock").c_str(), 1);
+        setenv("WINSIM_SERIAL_DEVICES", ("COM56=" + dir + "/com.sock").c_str(), 1);
+        setenv("WINSIM_USB_VENDOR_DEVICES", ("COM57=" + dir + "/ven.sock").c_str(), 1);
         setenv("WINSIM_REGISTRY", (dir + "/ven.reg").c_str(), 1);
     }
     void TearDown() override {
@@ -110,8 +110,8 @@ std::vector<std::string> withChecked(std::vector<std::string> line) {
 
 const Link kLinks[] = {
     {"lpt", "LPT1", ""},
-    {"com", "COM3", "9600,n,8,1,n"},
-    {"ven", "USBVEN:COM58", ""},
+    {"com", "COM56", "9600,n,8,1,n"},
+    {"ven", "USBVEN:COM57", ""},
     {"ven", "USBVEN:psimcli1", ""}, // by serial number, through the registry file
 };
 
