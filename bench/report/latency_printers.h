@@ -42,7 +42,12 @@ struct LatencyTarget {
 // The parallel transport pauses 100 ms before reading the status back it asked
 // for; a begin is that status query and a poll, an end one pause more.
 inline LatencyTarget parallelTarget(std::string transport, std::u16string portName) {
-    return {std::move(transport), std::move(portName), u"", 100, 200, 100,
+    return {std::move(transport),
+            std::move(portName),
+            u"",
+            100,
+            200,
+            100,
             "the status query's pause after asking; a begin's and an end's pauses"};
 }
 

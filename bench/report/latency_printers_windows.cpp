@@ -27,8 +27,8 @@ std::u16string windowsPath(const std::string& path) {
 class RegistryValue {
   public:
     RegistryValue(const wchar_t* keyPath, std::u16string name, const std::u16string& text) : name_(std::move(name)) {
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr,
-                            &key_, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS) {
             key_ = nullptr;
             return;
         }
@@ -117,9 +117,10 @@ struct LatencyPrinters::Printers {
 // the external row relays through the trace plug-in to the serial printer;
 // the USB printer class goes through the Windows tests' printer host.
 LatencyPrinters::LatencyPrinters(const Options& options)
-    : printers_(std::make_unique<Printers>()),
-      targets_{{"TCP in-band (loopback)", u"TCP:" + wide(options.inBandAddress), u"9100", 0, 200},
-               {"TCP status port (loopback)", u"TCP:" + wide(options.statusAddress), u"9101", 0, 200}} {
+    : printers_(std::make_unique<Printers>()), targets_{{"TCP in-band (loopback)",
+                                                         u"TCP:" + wide(options.inBandAddress), u"9100", 0, 200},
+                                                        {"TCP status port (loopback)",
+                                                         u"TCP:" + wide(options.statusAddress), u"9101", 0, 200}} {
     if (!options.serialPort.empty()) {
         targets_.push_back({"serial (" + options.serialPort + " on a pseudo-terminal)", wide(options.serialPort),
                             u"9600,n,8,1,n", 0, 100});
@@ -139,9 +140,10 @@ LatencyPrinters::LatencyPrinters(const Options& options)
             parallelTarget("parallel (" + options.parallelPort + " on a pseudo-terminal)", wide(options.parallelPort)));
     if (!options.vendorPort.empty()) {
         char name[64];
-        wsprintfA(name, "\\??\\USB#VID_%04X&PID_0002#BENCHW01#{86e0d1e0}", static_cast<unsigned>(WIRELANE_USB_VENDOR_ID));
-        printers_->vendorRegistration = std::make_unique<RegistryValue>(L"HARDWARE\\DEVICEMAP\\SERIALCOMM",
-                                                                        wide(name), wide(options.vendorPort));
+        wsprintfA(name, "\\??\\USB#VID_%04X&PID_0002#BENCHW01#{86e0d1e0}",
+                  static_cast<unsigned>(WIRELANE_USB_VENDOR_ID));
+        printers_->vendorRegistration =
+            std::make_unique<RegistryValue>(L"HARDWARE\\DEVICEMAP\\SERIALCOMM", wide(name), wide(options.vendorPort));
         targets_.push_back({"vendor USB (" + options.vendorPort + " on a pseudo-terminal, registered)",
                             u"USBVEN:BENCHW01", u"", 100, 400, 50,
                             "a status call's pause after asking; three status calls in a begin, one in an end"});

@@ -103,8 +103,8 @@ std::string missReason(double over, const Figure* shortFigure, double shortOver,
     const double waited = over / kDefaultTimeoutMs;
     const long whole = std::lround(waited);
     if (whole >= 1 && std::fabs(waited - static_cast<double>(whole)) < 0.1) {
-        reason += " = " + std::to_string(whole) + " x the " + std::to_string(kDefaultTimeoutMs) +
-                  " ms time-out waited out";
+        reason +=
+            " = " + std::to_string(whole) + " x the " + std::to_string(kDefaultTimeoutMs) + " ms time-out waited out";
         if (shortFigure != nullptr)
             reason += " (at " + std::to_string(shortTimeoutMs) + " ms: over by " + ms(shortOver) + " = " +
                       formatNumber(shortOver / shortTimeoutMs, 1) + " x " + std::to_string(shortTimeoutMs) + " ms)";
@@ -142,10 +142,10 @@ void reportLatency(const Options& options, Table& table) {
             else if (target.shortTimeoutMs != 0)
                 limit += "at " + std::to_string(target.shortTimeoutMs) + " ms: open failed; ";
             limit += over <= 5 ? target.limitedBy : missReason(over, shortFigure, shortOver, target.shortTimeoutMs);
-            table.add({"P3", target.transport + ": " + exchanges[i].what, ms(f.ms) + " at " + std::to_string(kDefaultTimeoutMs) + " ms",
-                       "floor " + ms(floorMs), "floor + " + ms(over),
-                       "<= floor + 5 ms at the default time-out, confirmed every time", everyTime && over <= 5,
-                       limit});
+            table.add({"P3", target.transport + ": " + exchanges[i].what,
+                       ms(f.ms) + " at " + std::to_string(kDefaultTimeoutMs) + " ms", "floor " + ms(floorMs),
+                       "floor + " + ms(over), "<= floor + 5 ms at the default time-out, confirmed every time",
+                       everyTime && over <= 5, limit});
         }
     }
 }

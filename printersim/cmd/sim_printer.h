@@ -22,7 +22,7 @@ struct SimPrinter {
     // or "usbven" in socketKind.
     std::unique_ptr<ParallelSocketLink> socketLink;
     std::string socketKind;
-    OwnedFile registryFile; // vendor USB: the printer listed under SERIALCOMM
+    OwnedFile registryFile;            // vendor USB: the printer listed under SERIALCOMM
     std::string comPort, serialNumber; // ... as the registry file lists it
 
     // "p1 net 127.0.0.2 data 9100 status 9101 probe 22222 mode inband" or

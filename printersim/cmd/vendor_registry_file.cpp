@@ -46,7 +46,8 @@ OwnedFile writeVendorRegistryFile(const SocketLinkConfig& link) {
     const std::string tmp = link.registryFile + ".tmp";
     {
         std::ofstream f(tmp);
-        f << "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n" << quoted(instance) << "=" << quoted(port) << "\n";
+        f << "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n"
+          << quoted(instance) << "=" << quoted(port) << "\n";
         if (!f)
             throw std::runtime_error("cannot write " + tmp);
     }

@@ -36,7 +36,8 @@ std::string control(const std::string& socketPath, const std::string& command) {
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     std::string reply;
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, (command + "\n").data(), command.size() + 1, MSG_NOSIGNAL) == static_cast<ssize_t>(command.size() + 1)) {
+        ::send(fd, (command + "\n").data(), command.size() + 1, MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(command.size() + 1)) {
         while (reply.find("ok\n") == std::string::npos && reply.find("error: ") == std::string::npos) {
             pollfd in{fd, POLLIN, 0};
             char buffer[512];

@@ -23,8 +23,7 @@ void closeFd(int& fd) {
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& input)
     : CliProcess(WIRELANE_CLI_PATH, arguments, input) {}
 
-CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& input)
+CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& input)
     : pendingInput_(input) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
