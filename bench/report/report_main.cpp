@@ -13,25 +13,26 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
     report::Options options;
+    // The options that take a value, and where it goes.
+    const std::pair<const char*, std::string*> valued[] = {
+        {"--in-band", &options.inBandAddress}, {"--status-port", &options.statusAddress},
+        {"--parallel", &options.parallelPort}, {"--serial", &options.serialPort},
+        {"--vendor", &options.vendorPort},     {"--usb-printer", &options.usbPrinter}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        std::string* value = nullptr;
+        for (const auto& option : valued) {
+            if (arg == option.first && i + 1 < argc)
+                value = option.second;
+        }
         if (arg == "--quick") {
             options.quick = true;
-        } else if (arg == "--in-band" && i + 1 < argc) {
-            options.inBandAddress = argv[++i];
-        } else if (arg == "--status-port" && i + 1 < argc) {
-            options.statusAddress = argv[++i];
-        } else if (arg == "--parallel" && i + 1 < argc) {
-            options.parallelPort = argv[++i];
-        } else if (arg == "--serial" && i + 1 < argc) {
-            options.serialPort = argv[++i];
-        } else if (arg == "--vendor" && i + 1 < argc) {
-            options.vendorPort = argv[++i];
-        } else if (arg == "--usb-printer" && i + 1 < argc) {
-            options.usbPrinter = argv[++i];
+        } else if (value != nullptr) {
+            *value = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--in-band ADDRESS --status-port ADDRESS"

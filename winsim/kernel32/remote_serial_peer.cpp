@@ -40,12 +40,7 @@ class RemoteSerialPeer final : public testing::SerialPeer {
         bool pulse = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!on) {
-                dropped_ = open;
-                return;
-            }
-            pulse = dropped_ && open;
-            dropped_ = false;
+            pulse = dtr_.changed(on, open);
         }
         if (pulse)
             farEnd_.request({testing::kParallelFrameInit}, testing::kParallelFrameInitDone);
@@ -54,7 +49,7 @@ class RemoteSerialPeer final : public testing::SerialPeer {
   private:
     std::weak_ptr<testing::SerialLine> line_;
     std::mutex mutex_;
-    bool dropped_ = false;
+    testing::DtrPulse dtr_;
     RemoteFarEnd farEnd_;
 };
 
