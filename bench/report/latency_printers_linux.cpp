@@ -89,7 +89,10 @@ struct LatencyPrinters::Printers {
 // waited them out.
 constexpr double kVendorStatusFloorMs = 100;
 constexpr double kUsbStatusFloorMs = 2 * 100;
+// Threads an open port runs: the USB printer class's power watcher, and the
+// vendor-USB port's holder of its port lock.
 constexpr long kUsbPortThreads = 1;
+constexpr long kVendorPortThreads = 1;
 
 LatencyPrinters::LatencyPrinters(const Options&)
     : printers_(std::make_unique<Printers>()),
@@ -98,7 +101,7 @@ LatencyPrinters::LatencyPrinters(const Options&)
                {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
                parallelTarget("parallel (winsim LPT)", u"LPT19998"),
                {"vendor USB (winsim COM)", u"USBVEN:BENCH001", u"", kVendorStatusFloorMs, 4 * kVendorStatusFloorMs, 50,
-                "a status call's pause after asking; three status calls in a begin, one in an end"},
+                "a status call's pause after asking; three status calls in a begin, one in an end", kVendorPortThreads},
                {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
                 wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 0,
                 "the serial port's pauses; the plug-in's load and its trace file"},

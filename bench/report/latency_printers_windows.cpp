@@ -146,7 +146,7 @@ LatencyPrinters::LatencyPrinters(const Options& options)
             std::make_unique<RegistryValue>(L"HARDWARE\\DEVICEMAP\\SERIALCOMM", wide(name), wide(options.vendorPort));
         targets_.push_back({"vendor USB (" + options.vendorPort + " on a pseudo-terminal, registered)",
                             u"USBVEN:BENCHW01", u"", 100, 400, 50,
-                            "a status call's pause after asking; three status calls in a begin, one in an end"});
+                            "a status call's pause after asking; three status calls in a begin, one in an end", 1});
     }
     if (!options.usbPrinter.empty()) {
         printers_->usbHost = std::make_unique<PrinterHost>(USB_PRINTER_CLASS_HOST, options.usbPrinter);
