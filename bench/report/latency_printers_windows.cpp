@@ -1,5 +1,7 @@
 #include "latency_printers.h"
 
+#include "foundation/win32api/WatcherClassLock.h"
+
 #include <windows.h>
 
 namespace report {
@@ -99,6 +101,12 @@ class PrinterHost {
 } // namespace
 
 struct LatencyPrinters::Printers {
+    // The report links the library's layers, not the library: what its load
+    // would make for the USB port's power watcher is made here.
+    struct WatcherClassLock {
+        WatcherClassLock() { com::KeloVantrix::win32api::createWatcherClassLock(); }
+        ~WatcherClassLock() { com::KeloVantrix::win32api::releaseWatcherClassLock(); }
+    } watcherClassLock;
     std::unique_ptr<RegistryValue> vendorRegistration;
     HMODULE sharedLibrary = nullptr;
     std::unique_ptr<RegistryValue> relayRegistration;
