@@ -43,10 +43,23 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 block=$(test_address bench_windows)
 lpt=$(test_address bench_windows_lpt)
+com=$(test_address bench_windows_com)
+vendor=$(test_address bench_windows_vendor_com)
 wine_session_start
-# The parallel printer: a pseudo-terminal the Wine prefix sees as LPT9.
+# As the Windows tests set them up: the serial, parallel and vendor-USB
+# printers on pseudo-terminals the Wine prefix sees as COM and LPT ports (the
+# report lists the vendor's under SERIALCOMM), and a status-port printer that
+# the tests' USB printer host relays to.
 printersim_start "$work/printersim.log" build/bench/printersim/cmd/printersim --net "$block.1,mode=inband" \
-  --net "$block.2,mode=status" --pty "$WINEPREFIX/dosdevices/${lpt,,}" --line-ms 2
+  --net "$block.2,mode=status" --pty "$WINEPREFIX/dosdevices/${lpt,,}" --pty "$WINEPREFIX/dosdevices/${com,,}" \
+  --pty "$WINEPREFIX/dosdevices/${vendor,,}" --net "$block.3,mode=status" --line-ms 2
+usb=()
+if [ -n "${WIRELANE_WINE_EMULATED:-}" ]; then
+  # See tests/wine/run_usb_printer_class.sh: the printer host's pipe loses replies under emulation.
+  echo "the USB printer-class row is left out: Wine runs under emulation here"
+else
+  usb=(--usb-printer "$block.3:9100")
+fi
 wine_session_run "$work/report.txt" build/bench-windows/bench/wirelane_bench_report.exe --in-band "$block.1" \
-  --status-port "$block.2" --parallel "$lpt" "${quick[@]}" || true
+  --status-port "$block.2" --parallel "$lpt" --serial "$com" --vendor "$vendor" "${usb[@]}" "${quick[@]}" || true
 tr -d '\r' <"$work/report.txt"

@@ -16,34 +16,39 @@ namespace report {
 // Print time of one line, as the printers are set up for the report.
 constexpr double kLineMs = 2;
 
+// The library's default time-out: what an application gets without choosing.
+constexpr uint32_t kDefaultTimeoutMs = 3000;
+
+// The floor of an exchange is what no implementation can avoid: the
+// protocol's fixed pauses and the printer's own reply and print time. A
+// time-out waited out is never part of it.
 struct LatencyTarget {
     std::string transport; // as the table names it
     std::u16string portName;
     std::u16string settings;
-    double statusFloorMs;      // the sleeps the transport's status query makes
-    double blockFloorMs;       // the sleeps of a begin and an end answered at once
-    uint32_t timeoutMs = 3000; // the open's time-out
-    // What sets the floor, where it is more than the transport's sleeps.
-    std::string limitedBy = "the transport's fixed sleeps; the printer's print time";
+    double statusFloorMs; // the pauses of a status query
+    double blockFloorMs;  // the pauses of a begin and an end answered at once
+    // The second column's time-out: the short one the report ran the row at
+    // before, when its reads waited their time-outs out (0: none, the row
+    // always ran at the default). P4's opens use it too.
+    uint32_t shortTimeoutMs = 0;
+    // What sets the floor.
+    std::string limitedBy = "the transport's fixed pauses; the printer's print time";
     long portThreads = 0; // threads an open port runs (a USB port's power watcher)
+
+    uint32_t openTimeoutMs() const { return shortTimeoutMs != 0 ? shortTimeoutMs : kDefaultTimeoutMs; }
 };
 
-// The parallel rows' time-out. The parallel transport's reads wait out the
-// read time-out whenever fewer bytes come than they ask for, and a port tells
-// nothing of what waits: a status query reads what waits, asks for a status
-// back and reads after 100 ms (two time-outs and the pause); a begin is that
-// and one poll read; an end reads once after 100 ms. So its floors are
-// time-outs, and the figures scale with it.
-constexpr uint32_t kParallelTimeoutMs = 100;
-
+// The parallel transport pauses 100 ms before reading the status back it asked
+// for; a begin is that status query and a poll, an end one pause more.
 inline LatencyTarget parallelTarget(std::string transport, std::u16string portName) {
     return {std::move(transport),
             std::move(portName),
             u"",
-            2.0 * kParallelTimeoutMs + 100,
-            4.0 * kParallelTimeoutMs + 200,
-            kParallelTimeoutMs,
-            "each read waits the read time-out (the port tells nothing of what waits); the sleeps"};
+            100,
+            200,
+            100,
+            "the status query's pause after asking; a begin's and an end's pauses"};
 }
 
 class LatencyPrinters {

@@ -74,42 +74,39 @@ struct LatencyPrinters::Printers {
     }
 };
 
-// The USB printer-class status query waits out two reads of a printer with
-// nothing to say (two time-outs), then 100 ms before each of the two replies
-// of an on-line printer. Its begin is that status query; its end reads the
-// answer to the end command 100 ms after sending it. An open port runs one
-// thread, its power watcher.
-constexpr uint32_t kUsbTimeoutMs = 100;
-constexpr double kUsbStatusFloorMs = 2.0 * kUsbTimeoutMs + 2 * 100;
-constexpr double kUsbBlockFloorMs = kUsbStatusFloorMs + 100;
+// Floors (the pauses only; the reads of a printer that answers at once end
+// with its reply):
+// - serial: the begin polls at once, the end reads its answer after 100 ms;
+// - network: the begin and the end each pause 100 ms before their first read;
+// - parallel: parallelTarget's;
+// - vendor USB: a status call pauses 100 ms after asking for the block; a
+//   begin makes three status calls and an end one;
+// - USB printer class: the status query pauses 100 ms before each of the two
+//   replies of an on-line printer; a block is that query and the end's pause;
+// - external: relays through the trace plug-in to the serial printer, so the
+//   serial floors; the plug-in's trace file writes come on top.
+// The short time-outs are the ones these rows ran at while their reads
+// waited them out.
+constexpr double kVendorStatusFloorMs = 100;
+constexpr double kUsbStatusFloorMs = 2 * 100;
+// Threads an open port runs: the USB printer class's power watcher, and the
+// vendor-USB port's holder of its port lock.
 constexpr long kUsbPortThreads = 1;
-
-// Floors: the serial begin polls at once and its end reads after 100 ms; the
-// network begin and end each sleep 100 ms before their first read.
-// The parallel floors are parallelTarget's.
-//
-// A vendor USB status waits out a read for a block already there, sleeps
-// 100 ms after asking and reads the block with the whole time-out (it wants
-// 63 bytes); a begin makes three status calls and an end one.
-//
-// The external row relays through the trace plug-in to the serial printer:
-// its floors are the serial ones; the plug-in's file writes come on top.
-constexpr uint32_t kVendorTimeoutMs = 50;
-constexpr double kVendorStatusMs = 2.0 * kVendorTimeoutMs + 100;
+constexpr long kVendorPortThreads = 1;
 
 LatencyPrinters::LatencyPrinters(const Options&)
     : printers_(std::make_unique<Printers>()),
-      targets_{
-          {"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
-          {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
-          {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
-          parallelTarget("parallel (winsim LPT, time-out 100 ms)", u"LPT19998"),
-          {"vendor USB (winsim COM, time-out 50 ms)", u"USBVEN:BENCH001", u"", kVendorStatusMs, 4 * kVendorStatusMs,
-           kVendorTimeoutMs, "each status read waits the read time-out for a block already there; the sleeps"},
-          {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998", wide(printers_->traceFile) + u"|9600,n,8,1,n",
-           0, 100, 3000, "the serial port's sleeps; the plug-in's load and its trace file"},
-          {"USB printer class (winsim USB998)", u"USB998", u"", kUsbStatusFloorMs, kUsbBlockFloorMs, kUsbTimeoutMs,
-           "two reads of a printer with nothing to say wait their time-outs; the sleeps", kUsbPortThreads}} {}
+      targets_{{"serial (winsim COM)", u"COM19998", u"9600,n,8,1,n", 0, 100},
+               {"TCP in-band (loopback)", u"TCP:127.0.11.1", u"9100", 0, 200},
+               {"TCP status port (loopback)", u"TCP:127.0.11.2", u"9101", 0, 200},
+               parallelTarget("parallel (winsim LPT)", u"LPT19998"),
+               {"vendor USB (winsim COM)", u"USBVEN:BENCH001", u"", kVendorStatusFloorMs, 4 * kVendorStatusFloorMs, 50,
+                "a status call's pause after asking; three status calls in a begin, one in an end", kVendorPortThreads},
+               {"external (trace plug-in > serial)", u"BENCHRELAY:COM19998",
+                wide(printers_->traceFile) + u"|9600,n,8,1,n", 0, 100, 0,
+                "the serial port's pauses; the plug-in's load and its trace file"},
+               {"USB printer class (winsim USB998)", u"USB998", u"", kUsbStatusFloorMs, kUsbStatusFloorMs + 100, 100,
+                "the status query's pauses before the two replies; the end's pause", kUsbPortThreads}} {}
 
 LatencyPrinters::~LatencyPrinters() = default;
 

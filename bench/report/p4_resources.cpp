@@ -47,7 +47,7 @@ struct Footprint {
 };
 
 bool cycle(const LatencyTarget& target) {
-    WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.timeoutMs);
+    WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.openTimeoutMs());
     if (port == nullptr)
         return false;
     uint32_t written = 0;
@@ -68,7 +68,7 @@ void reportResources(const Options& options, Table& table) {
     for (const LatencyTarget& target : printers.targets()) {
         // One port open at a time: a printer serves one host connection.
         const Footprint before = Footprint::now();
-        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.timeoutMs);
+        WirelanePort port = OpenPortW(w(target.portName), w(target.settings), target.openTimeoutMs());
         const Footprint open = Footprint::now();
         if (port == nullptr) {
             table.add({"P4", target.transport + ": open", "open failed", "", "", "", false, ""});

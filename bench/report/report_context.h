@@ -13,6 +13,9 @@ struct Options {
     std::string inBandAddress; // a printer in in-band mode (Windows: printersim started by the script)
     std::string statusAddress; // a printer in status-port mode
     std::string parallelPort;  // Windows: an LPT port with a printer (printersim's pseudo-terminal), if any
+    std::string serialPort;    // Windows: a COM port with a printer likewise, also relayed to by the trace plug-in
+    std::string vendorPort;    // Windows: a COM port with a printer likewise, listed as the vendor's USB printer
+    std::string usbPrinter;    // Windows: ADDRESS:PORT of a status-port printer the USB printer host relays to
 };
 
 void reportHandleLookup(const Options& options, Table& table);    // P1

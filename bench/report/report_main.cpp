@@ -1,7 +1,8 @@
 // The benchmark report: every figure measured side by side in one run and
 // printed as one table. See bench/README.md.
 //
-//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS [--parallel LPTn]]
+//   wirelane_bench_report [--quick] [--in-band ADDRESS --status-port ADDRESS [--parallel LPTn]
+//                         [--serial COMn] [--vendor COMn] [--usb-printer ADDRESS:PORT]]
 //
 // The printer addresses are needed by the Windows build only (printersim runs
 // outside it); on Linux printersim runs inside the report.
@@ -12,23 +13,30 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
     report::Options options;
+    // The options that take a value, and where it goes.
+    const std::pair<const char*, std::string*> valued[] = {
+        {"--in-band", &options.inBandAddress}, {"--status-port", &options.statusAddress},
+        {"--parallel", &options.parallelPort}, {"--serial", &options.serialPort},
+        {"--vendor", &options.vendorPort},     {"--usb-printer", &options.usbPrinter}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        std::string* value = nullptr;
+        for (const auto& option : valued) {
+            if (arg == option.first && i + 1 < argc)
+                value = option.second;
+        }
         if (arg == "--quick") {
             options.quick = true;
-        } else if (arg == "--in-band" && i + 1 < argc) {
-            options.inBandAddress = argv[++i];
-        } else if (arg == "--status-port" && i + 1 < argc) {
-            options.statusAddress = argv[++i];
-        } else if (arg == "--parallel" && i + 1 < argc) {
-            options.parallelPort = argv[++i];
+        } else if (value != nullptr) {
+            *value = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: %s [--quick] [--in-band ADDRESS --status-port ADDRESS"
-                         " [--parallel LPTn]]\n",
+                         " [--parallel LPTn] [--serial COMn] [--vendor COMn] [--usb-printer ADDRESS:PORT]]\n",
                          argv[0]);
             return 2;
         }

@@ -16,6 +16,7 @@
 #include "transcript_format.h"
 
 #include "printersim/winsim_usb_printer_class_link.h"
+#include "printersim/winsim_usb_vendor_link.h"
 
 using namespace printersim;
 
@@ -52,6 +53,33 @@ void installSignals(const WakePipe& pipe) {
     signal(SIGPIPE, SIG_IGN);
 }
 
+void startSocketLink(SimPrinter& sp, const SocketLinkConfig& link) {
+    // Each link's status byte: the far ends speak the same frames.
+    switch (link.kind) {
+    case SocketLinkKind::UsbPrinterClass:
+        sp.socketKind = "usb";
+        sp.socketLink = std::make_unique<ParallelSocketLink>(*sp.model, link.socketPath, usbPortStatusByte);
+        break;
+    case SocketLinkKind::Parallel:
+        sp.socketKind = "lpt";
+        sp.socketLink = std::make_unique<ParallelSocketLink>(*sp.model, link.socketPath);
+        break;
+    case SocketLinkKind::Serial:
+        sp.socketKind = "com"; // no status byte: a serial line has none to ask
+        sp.socketLink = std::make_unique<ParallelSocketLink>(*sp.model, link.socketPath);
+        break;
+    case SocketLinkKind::UsbVendor:
+        sp.socketKind = "usbven";
+        sp.socketLink = std::make_unique<ParallelSocketLink>(*sp.model, link.socketPath, usbVendorStatusByte);
+        if (!link.registryFile.empty()) {
+            sp.registryFile = writeVendorRegistryFile(link);
+            sp.comPort = link.comPort;
+            sp.serialNumber = link.serialNumber;
+        }
+        break;
+    }
+}
+
 SimPrinter startPrinter(const Options& o, const PrinterOptions& p, Output& out) {
     SimPrinter sp;
     sp.name = p.name;
@@ -76,8 +104,8 @@ SimPrinter startPrinter(const Options& o, const PrinterOptions& p, Output& out) 
     }
     if (p.pty)
         sp.pty = std::make_unique<PtyLink>(*sp.model, *p.pty);
-    if (p.usbSocket)
-        sp.usb = std::make_unique<ParallelSocketLink>(*sp.model, *p.usbSocket, usbPortStatusByte);
+    if (p.socketLink)
+        startSocketLink(sp, *p.socketLink);
     return sp;
 }
 

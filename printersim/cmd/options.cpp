@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace printersim {
@@ -23,6 +25,21 @@ Printers (at least one; names default to p1, p2, ... in order):
   --usb PATH[,OPTION...]   a USB printer-class printer on the Unix socket PATH;
                            a program started with WINSIM_USB_DEVICES="1=PATH"
                            finds it as USB001
+  --lpt PATH[,OPTION...]   a parallel printer on the Unix socket PATH; a program
+                           started with WINSIM_PARALLEL_DEVICES="LPT1=PATH" finds
+                           it as LPT1
+  --com PATH[,OPTION...]   a serial printer on the Unix socket PATH; a program
+                           started with WINSIM_SERIAL_DEVICES="COM3=PATH" finds
+                           it as COM3 (any line settings; a DTR pulse resets it)
+  --usbven PATH[,OPTION...] a vendor-USB printer on the Unix socket PATH; a
+                           program started with WINSIM_USB_VENDOR_DEVICES=
+                           "COM5=PATH" finds it on COM5
+      registry=FILE          write FILE listing the printer under SERIALCOMM
+                             (removed on exit); with WINSIM_REGISTRY=FILE a
+                             program finds it as USBVEN:SERIAL too
+      port=COMn              the COM port FILE names (default COM5)
+      serial=TEXT            its serial number, 8 letters or digits (default
+                             PSIM0001)
   Options for every kind:
       name=NAME              the printer's name in commands and the transcript
       line-ms=N              print time per line in milliseconds
@@ -129,19 +146,50 @@ PrinterOptions ptyPrinter(const std::string& argument) {
     return p;
 }
 
-PrinterOptions usbPrinterClass(const std::string& argument) {
+bool comPortName(const std::string& name) {
+    return name.size() > 3 && name.size() <= 6 && name.compare(0, 3, "COM") == 0 &&
+           name.find_first_not_of("0123456789", 3) == std::string::npos && name[3] != '0';
+}
+
+bool serialNumber(const std::string& text) {
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+PrinterOptions socketPrinter(SocketLinkKind kind, const std::string& option, const std::string& argument) {
     const auto parts = split(argument, ',');
     if (parts[0].empty())
-        throw std::invalid_argument("--usb needs a socket path");
+        throw std::invalid_argument(option + " needs a socket path");
     PrinterOptions p;
+    SocketLinkConfig link;
+    link.kind = kind;
+    link.socketPath = parts[0];
+    bool vendorOptions = false;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::size_t eq = parts[i].find('=');
         const std::string key = parts[i].substr(0, eq);
         const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
-        if (!commonOption(p, key, value))
-            throw std::invalid_argument("--usb: unknown option: " + parts[i]);
+        if (commonOption(p, key, value))
+            continue;
+        if (kind != SocketLinkKind::UsbVendor)
+            throw std::invalid_argument(option + ": unknown option: " + parts[i]);
+        if (key == "registry" && !value.empty()) {
+            link.registryFile = value;
+        } else if (key == "port" && comPortName(value)) {
+            link.comPort = value;
+            vendorOptions = true;
+        } else if (key == "serial" && serialNumber(value)) {
+            link.serialNumber = value;
+            vendorOptions = true;
+        } else if (key == "port" || key == "serial") {
+            throw std::invalid_argument(option + ": " + key + " must be " +
+                                        (key == "port" ? "COM1 to COM999" : "8 letters or digits") + ": " + value);
+        } else {
+            throw std::invalid_argument(option + ": unknown option: " + parts[i]);
+        }
     }
-    p.usbSocket = parts[0];
+    if (vendorOptions && link.registryFile.empty())
+        throw std::invalid_argument(option + ": port= and serial= go into the registry file: give registry=FILE");
+    p.socketLink = link;
     return p;
 }
 
@@ -163,7 +211,13 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--pty")
             o.printers.push_back(ptyPrinter(value(i, arg)));
         else if (arg == "--usb")
-            o.printers.push_back(usbPrinterClass(value(i, arg)));
+            o.printers.push_back(socketPrinter(SocketLinkKind::UsbPrinterClass, arg, value(i, arg)));
+        else if (arg == "--lpt")
+            o.printers.push_back(socketPrinter(SocketLinkKind::Parallel, arg, value(i, arg)));
+        else if (arg == "--com")
+            o.printers.push_back(socketPrinter(SocketLinkKind::Serial, arg, value(i, arg)));
+        else if (arg == "--usbven")
+            o.printers.push_back(socketPrinter(SocketLinkKind::UsbVendor, arg, value(i, arg)));
         else if (arg == "--line-ms")
             o.lineTime = milliseconds(value(i, arg));
         else if (arg == "--control")
@@ -178,7 +232,7 @@ Options parseOptions(int argc, char** argv) {
     if (o.help)
         return o;
     if (o.printers.empty())
-        throw std::invalid_argument("no printer given (--net, --pty or --usb)");
+        throw std::invalid_argument("no printer given (--net, --pty, --usb, --lpt, --com or --usbven)");
     for (std::size_t i = 0; i < o.printers.size(); ++i) {
         if (o.printers[i].name.empty())
             o.printers[i].name = "p" + std::to_string(i + 1);

@@ -14,8 +14,10 @@ std::string SimPrinter::describe() const {
         if (!pty->linkPath().empty())
             s += " link " + pty->linkPath();
     }
-    if (usb)
-        s += " usb socket " + usb->socketPath();
+    if (socketLink)
+        s += " " + socketKind + " socket " + socketLink->socketPath();
+    if (!registryFile.path().empty())
+        s += " registry " + registryFile.path() + " port " + comPort + " serial " + serialNumber;
     return s;
 }
 

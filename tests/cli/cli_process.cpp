@@ -20,7 +20,11 @@ void closeFd(int& fd) {
 
 } // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& input) : pendingInput_(input) {
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& input)
+    : CliProcess(WIRELANE_CLI_PATH, arguments, input) {}
+
+CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& input)
+    : pendingInput_(input) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
@@ -29,7 +33,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::str
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::vector<std::string> all{WIRELANE_CLI_PATH};
+    std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)

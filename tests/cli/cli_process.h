@@ -17,6 +17,8 @@ struct CliRun {
 class CliProcess {
   public:
     CliProcess(const std::vector<std::string>& arguments, const std::string& input);
+    // Another program of the build (the printersim command, say).
+    CliProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& input);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -215,6 +216,36 @@ TEST(Command, RefusesBadArgumentsAndAddressesInUse) {
     EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, "--net", "127.0.3.33,data=9100", "--net", "127.0.3.33,data=9100"})
                   .waitExit(10s),
               std::optional<int>(1));
+    // The socket links: a usage error each, before anything is made.
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {"--lpt", ""},
+        {"--com", "/tmp/printersim-bad.sock,serial=AB12CD34"},
+        {"--usbven", "/tmp/printersim-bad.sock,port=COM5"}, // no registry file to name it in
+        {"--usbven", "/tmp/printersim-bad.sock,registry=/tmp/printersim-bad.reg,port=LPT1"},
+        {"--usbven", "/tmp/printersim-bad.sock,registry=/tmp/printersim-bad.reg,serial=short"},
+    };
+    for (const auto& arguments : usageErrors) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        EXPECT_EQ(ChildProcess({PRINTERSIM_BINARY, arguments[0], arguments[1]}).waitExit(10s), std::optional<int>(2));
+        EXPECT_FALSE(exists("/tmp/printersim-bad.reg"));
+    }
+}
+
+TEST(Command, VendorRegistryFileListsThePrinterWhileItRuns) {
+    TempDir dir;
+    // Names the scratch directory cleans up: the socket, and the registry file.
+    const std::string registry = dir.path + "/ready";
+    ChildProcess p(
+        {PRINTERSIM_BINARY, "--usbven", dir.path + "/control,registry=" + registry + ",port=COM12,serial=Ab12Cd34"});
+    ASSERT_TRUE(p.waitForOutput("printersim: ready", 10s)) << p.output();
+    std::ifstream file(registry);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\n\"\\\\??\\\\USB#VID_"), 0u) << text;
+    EXPECT_NE(text.find("&PID_0002#Ab12Cd34#{"), std::string::npos) << text;
+    EXPECT_NE(text.find("}\"=\"COM12\"\n"), std::string::npos) << text;
+    ::kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.waitExit(10s), std::optional<int>(0));
+    EXPECT_FALSE(exists(registry)) << "removed on exit";
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The frames a device of another program's simulated machine exchanges with
 // its far end, over a Unix stream socket the far end listens on: LPT devices
 // named at the program's start in WINSIM_PARALLEL_DEVICES="NAME=/socket/path[;...]",
-// and the vendor-USB (WINSIM_USB_VENDOR_DEVICES) and USB printer-class
-// (WINSIM_USB_DEVICES) devices, which speak the same frames. Lengths are four
+// and the COM (WINSIM_SERIAL_DEVICES, a DTR pulse as INIT), vendor-USB
+// (WINSIM_USB_VENDOR_DEVICES) and USB printer-class (WINSIM_USB_DEVICES)
+// devices, which speak the same frames. Lengths are four
 // bytes, least significant first. Each request is answered before the next is
 // sent; data frames come at any time. far_end_socket.h reads and writes them.
 #pragma once

@@ -22,6 +22,27 @@ class SerialPeer : public DevicePeer {
     virtual void dtrChanged(bool on) { (void)on; }
 };
 
+// Tells a DTR pulse (DTR dropped and raised again while the port stays open)
+// from the port's open and close, which raise and drop DTR too. Not locked:
+// its owner serialises the calls.
+class DtrPulse {
+  public:
+    // The new level of DTR and whether the port counts as open; true when
+    // this raise completes a pulse.
+    bool changed(bool on, bool open) {
+        if (!on) {
+            dropped_ = open;
+            return false;
+        }
+        const bool pulse = dropped_ && open;
+        dropped_ = false;
+        return pulse;
+    }
+
+  private:
+    bool dropped_ = false;
+};
+
 // A COM device as its far end and a test see it. What it is sent goes into
 // the host's input queue; it is dropped while the port is closed, after an
 // unplug, and while DSR is off if the host asked for DSR sensitivity.

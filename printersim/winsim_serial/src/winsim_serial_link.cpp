@@ -24,12 +24,7 @@ class WinsimSerialLink::Peer : public winsim::testing::SerialPeer {
             // Closing drops DTR after the port stopped counting as open, so
             // only a drop while open starts a pulse.
             const bool open = line_ != nullptr && line_->isOpen();
-            if (!on) {
-                dropped_ = open;
-                return;
-            }
-            reset = dropped_ && open;
-            dropped_ = false;
+            reset = dtr_.changed(on, open);
             if (reset)
                 ++resets_;
         }
@@ -46,7 +41,7 @@ class WinsimSerialLink::Peer : public winsim::testing::SerialPeer {
     PrinterModel& model_;
     mutable std::mutex mutex_;
     winsim::testing::SerialLine* line_ = nullptr;
-    bool dropped_ = false;
+    winsim::testing::DtrPulse dtr_;
     unsigned resets_ = 0;
 };
 
