@@ -127,19 +127,11 @@ NetCheck probePrinter(const std::string& address, uint32_t timeoutMs) {
     return check;
 }
 
-NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeoutMs) {
-    WinsockSession winsock;
-    if (!winsock.started())
-        return failed("WSAStartup");
-    sockaddr_in printer;
-    if (!addressOf(address, port, printer)) {
-        NetCheck check;
-        check.call = "inet_pton";
-        return check;
-    }
-    Socket socket(SOCK_STREAM, IPPROTO_TCP);
-    if (!socket.valid())
-        return failed("socket");
+namespace {
+
+// Connects without blocking and waits up to `timeoutMs`; `check.answered`
+// says whether the connection was taken.
+NetCheck connectWithin(const Socket& socket, const sockaddr_in& printer, uint32_t timeoutMs) {
     u_long nonBlocking = 1;
     if (ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0)
         return failed("ioctlsocket");
@@ -167,5 +159,59 @@ NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeout
         return failed("select");
     check.ran = true;
     check.answered = ready > 0 && FD_ISSET(socket.get(), &writable) && !FD_ISSET(socket.get(), &failures);
+    return check;
+}
+
+} // namespace
+
+NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeoutMs) {
+    WinsockSession winsock;
+    if (!winsock.started())
+        return failed("WSAStartup");
+    sockaddr_in printer;
+    if (!addressOf(address, port, printer)) {
+        NetCheck check;
+        check.call = "inet_pton";
+        return check;
+    }
+    Socket socket(SOCK_STREAM, IPPROTO_TCP);
+    if (!socket.valid())
+        return failed("socket");
+    return connectWithin(socket, printer, timeoutMs);
+}
+
+NetCheck askStatusPort(const std::string& address, uint16_t port, uint32_t timeoutMs) {
+    WinsockSession winsock;
+    if (!winsock.started())
+        return failed("WSAStartup");
+    sockaddr_in printer;
+    if (!addressOf(address, port, printer)) {
+        NetCheck check;
+        check.call = "inet_pton";
+        return check;
+    }
+    Socket socket(SOCK_STREAM, IPPROTO_TCP);
+    if (!socket.valid())
+        return failed("socket");
+    NetCheck check = connectWithin(socket, printer, timeoutMs);
+    if (!check.answered)
+        return check;
+    check.answered = false;
+    const char request = '3';
+    if (send(socket.get(), &request, 1, 0) != 1)
+        return failed("send");
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket.get(), &readable);
+    timeval wait = waitOf(timeoutMs);
+    const int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == SOCKET_ERROR)
+        return failed("select");
+    if (ready != 1)
+        return check;
+    char reply[64];
+    const int length = recv(socket.get(), reply, sizeof reply, 0);
+    check.answered = length > 0;
+    check.length = length > 0 ? length : 0;
     return check;
 }
