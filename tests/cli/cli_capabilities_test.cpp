@@ -134,12 +134,11 @@ TEST_F(CliTest, CapabilitiesInTextAreOneLineEachUnderTheStep) {
     server().setShortStatus(true);
     const CliRun run = runCli({"doctor", port(), "--settings", "9101", "--timeout", "300"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    for (const char* line :
-         {"\n\xE2\x9C\x93 capabilities   3 status fields reported, 26 always 0 on this link",
-          "\n    automatic status back (GS a): sent 10 00 00 00\n",
-          "\n    status port (TCP 9101): answers with the short status (4 bytes)\n",
-          "\n    fields reported: coverOpen, offline, receiptPaperEmpty\n",
-          "\n    fields always 0 on this link: compulsionSwitch, overTemp,"})
+    for (const char* line : {"\n\xE2\x9C\x93 capabilities   3 status fields reported, 26 always 0 on this link",
+                             "\n    automatic status back (GS a): sent 10 00 00 00\n",
+                             "\n    status port (TCP 9101): answers with the short status (4 bytes)\n",
+                             "\n    fields reported: coverOpen, offline, receiptPaperEmpty\n",
+                             "\n    fields always 0 on this link: compulsionSwitch, overTemp,"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     EXPECT_NE(run.out.find("\nAll 8 checks passed."), std::string::npos) << run.out;
 }

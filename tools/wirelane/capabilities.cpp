@@ -65,7 +65,8 @@ Probe realTimeReplies(WirelanePort port) {
     std::string array;
     for (uint8_t n = 1; n <= 4; ++n) {
         const uint8_t request[] = {0x10, 0x04, n};
-        const std::vector<uint8_t> reply = writeAll(port, request, sizeof request) ? readUpTo(port, 1) : std::vector<uint8_t>();
+        const std::vector<uint8_t> reply =
+            writeAll(port, request, sizeof request) ? readUpTo(port, 1) : std::vector<uint8_t>();
         const bool ok = reply.size() == 1 && (reply[0] & 0x93) == 0x12;
         std::string& list = ok ? answered : silent;
         list += (list.empty() ? "" : ", ") + std::string(kRealTimeRequests[n - 1]) + " (" + std::to_string(n) + ")";
@@ -88,7 +89,8 @@ Probe automaticStatusBack(WirelanePort port) {
     const uint8_t enable[] = {0x1D, 0x61, 0x0F};
     const uint8_t disable[] = {0x1D, 0x61, 0x00};
     Probe probe;
-    const std::vector<uint8_t> reply = writeAll(port, enable, sizeof enable) ? readUpTo(port, 4) : std::vector<uint8_t>();
+    const std::vector<uint8_t> reply =
+        writeAll(port, enable, sizeof enable) ? readUpTo(port, 4) : std::vector<uint8_t>();
     writeAll(port, disable, sizeof disable);
     probe.answered = reply.size() == 4 && (reply[0] & 0x93) == 0x10;
     probe.text = probe.answered ? "automatic status back (GS a): sent " + hexOf(reply)
@@ -149,8 +151,9 @@ Probe statusPort(const PortFacts& facts, uint32_t timeoutMs) {
     } else {
         probe.answered = true;
         json.addNumber("length", asked.length);
-        probe.text = "status port (TCP 9101): answers with " + std::string(asked.length == 4 ? "the short status" : "a status block") +
-                     " (" + std::to_string(asked.length) + " bytes)";
+        probe.text = "status port (TCP 9101): answers with " +
+                     std::string(asked.length == 4 ? "the short status" : "a status block") + " (" +
+                     std::to_string(asked.length) + " bytes)";
     }
     probe.json.addJson("statusPort", json.str());
     return probe;
@@ -169,8 +172,9 @@ Probe portStatusByte(WirelanePort port, const PortFacts& facts) {
     }
     uint32_t online = 0;
     probe.answered = GetOnlineStatus(port, &online) != 0;
-    probe.text = probe.answered ? std::string("port status byte: read, the port says ") + (online ? "on line" : "off line")
-                                : "port status byte: could not be read";
+    probe.text = probe.answered
+                     ? std::string("port status byte: read, the port says ") + (online ? "on line" : "off line")
+                     : "port status byte: could not be read";
     JsonObject json;
     json.addBool("read", probe.answered);
     if (probe.answered)
@@ -237,9 +241,9 @@ CapabilityReport probeCapabilities(WirelanePort port, const PortFacts& facts, ui
         report.fields.merge(probe.json);
     }
     if (trip.ok) {
-        report.lines.push_back("status round trip (" + std::to_string(kRoundTrips) + " requests): " +
-                               std::to_string(trip.minMs) + " to " + std::to_string(trip.maxMs) + " ms, median " +
-                               std::to_string(trip.medianMs) + " ms");
+        report.lines.push_back("status round trip (" + std::to_string(kRoundTrips) +
+                               " requests): " + std::to_string(trip.minMs) + " to " + std::to_string(trip.maxMs) +
+                               " ms, median " + std::to_string(trip.medianMs) + " ms");
         JsonObject times;
         times.addNumber("min", trip.minMs).addNumber("median", trip.medianMs).addNumber("max", trip.maxMs);
         report.fields.addJson("roundTripMs", times.str());

@@ -32,7 +32,7 @@ struct Step {
     const char* call = nullptr; // the failed call, for the tail and the JSON error
     DWORD lastError = 0;
     int exitCode = kExitFailure;
-    JsonObject fields; // more JSON members of the step
+    JsonObject fields;                // more JSON members of the step
     std::vector<std::string> details; // more lines under the step's line (text)
 };
 
