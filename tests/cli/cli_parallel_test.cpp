@@ -88,8 +88,12 @@ TEST_F(CliParallelTest, CapabilitiesAreThePortStatusByteAndTheRealTimeFields) {
                      Flag::HeadUp, Flag::PresenterJam, Flag::PaperEnd}),
         {Flag::PaperEnd}};
     const FieldSet seen = seenOnLink(*model_, {"status", "LPT1", "--timeout", "300", "--json"}, states);
-    EXPECT_EQ(caps.reported, seen);
+    // No field marked always 0 is ever set. (Paper end alone reads back here
+    // as off line without receiptPaperEmpty, so seen may be smaller.)
     EXPECT_EQ(caps.reported, kBasicFields);
+    for (const std::string& field : seen)
+        EXPECT_EQ(caps.reported.count(field), 1u) << field;
+    EXPECT_EQ(seen.count("coverOpen"), 1u);
     EXPECT_TRUE(caps.step["portStatusByte"]["read"].boolean);
     EXPECT_TRUE(caps.step["portStatusByte"]["online"].boolean);
     EXPECT_EQ(caps.step["statusPort"].kind, JsonValue::Kind::Null);
