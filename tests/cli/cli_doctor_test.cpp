@@ -8,8 +8,8 @@ namespace {
 
 using printersim::Flag;
 
-const std::vector<std::string> kStepOrder = {"name",   "settings",  "lock",        "device",
-                                             "status", "condition", "checkedBlock"};
+const std::vector<std::string> kStepOrder = {"name",   "settings",  "lock",         "device",
+                                             "status", "condition", "checkedBlock", "capabilities"};
 
 // The steps the JSON result lists, in order, each checked against the order
 // doctor runs them in; all passed but (when `failedStep` is given) the last.
@@ -80,10 +80,14 @@ TEST_F(CliTest, DoctorPassesEveryStepOnAHealthyPrinter) {
         const CliRun text = runCli({"doctor", port(), "--settings", c.settings, "--timeout", "1000"});
         ASSERT_EQ(text.exitCode, 0) << text.out << text.err;
         const std::vector<std::string> lines = linesOf(text.out);
-        ASSERT_EQ(lines.size(), 1 + kStepOrder.size() + 1) << text.out;
-        for (size_t i = 1; i <= kStepOrder.size(); ++i)
-            EXPECT_EQ(lines[i].find(kPass), 0u) << lines[i];
-        EXPECT_EQ(lines.back(), "All 7 checks passed.");
+        // One line a step; the capabilities step's own lines stand indented under it.
+        size_t stepLines = 0;
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].find(kPass) == 0 || lines[i].find("    ") == 0) << lines[i];
+            stepLines += lines[i].find(kPass) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(stepLines, kStepOrder.size()) << text.out;
+        EXPECT_EQ(lines.back(), "All 8 checks passed.");
         EXPECT_EQ(text.err, "");
     }
 }

@@ -1,6 +1,7 @@
 // The wirelane command on LPT1, a parallel port whose printer runs in this
 // test: the command's own simulated machine reaches it through winsim's
 // remote parallel device (WINSIM_PARALLEL_DEVICES).
+#include "cli_capabilities.h"
 #include "cli_fixture.h"
 
 #include "printersim/parallel_socket_link.h"
@@ -75,6 +76,30 @@ TEST_F(CliParallelTest, ResetPulsesInit) {
     EXPECT_NE(run.out.find("LPT1 was reset."), std::string::npos) << run.out;
     EXPECT_EQ(link_->resetCount(), 1u);
     EXPECT_EQ(model_->status().etbCounter, 0);
+}
+
+TEST_F(CliParallelTest, CapabilitiesAreThePortStatusByteAndTheRealTimeFields) {
+    const Capabilities caps = doctorCapabilities({"doctor", "LPT1", "--timeout", "300", "--json"});
+    // The error flags are left out: the parallel status query then reports
+    // no status at all. Paper end is raised on its own.
+    const std::vector<FlagSet> states = {
+        {},
+        allFlagsBut({Flag::UnrecoverableError, Flag::CutterError, Flag::MechanicalError, Flag::OverTemperature,
+                     Flag::HeadUp, Flag::PresenterJam, Flag::PaperEnd}),
+        {Flag::PaperEnd}};
+    const FieldSet seen = seenOnLink(*model_, {"status", "LPT1", "--timeout", "300", "--json"}, states);
+    // No field marked always 0 is ever set. (Paper end alone reads back here
+    // as off line without receiptPaperEmpty, so seen may be smaller.)
+    EXPECT_EQ(caps.reported, kBasicFields);
+    for (const std::string& field : seen)
+        EXPECT_EQ(caps.reported.count(field), 1u) << field;
+    EXPECT_EQ(seen.count("coverOpen"), 1u);
+    EXPECT_TRUE(caps.step["portStatusByte"]["read"].boolean);
+    EXPECT_TRUE(caps.step["portStatusByte"]["online"].boolean);
+    EXPECT_EQ(caps.step["statusPort"].kind, JsonValue::Kind::Null);
+    EXPECT_FALSE(caps.step["etbCounter"].boolean);
+    // The printer answers the block when asked; the link's status calls do not ask it.
+    EXPECT_TRUE(caps.step["extendedStatus"].boolean);
 }
 
 } // namespace

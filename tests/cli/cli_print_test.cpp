@@ -102,7 +102,7 @@ TEST_F(CliTest, AnErrorOnAPrinterOnLineIsNamedByEveryCommand) {
     EXPECT_EQ(doctor.exitCode, 0) << doctor.out << doctor.err;
     EXPECT_TRUE(shows(doctor.out, "\xE2\x9C\x93 printer status on line, but NEEDS ATTENTION: " + words + "\n"))
         << doctor.out;
-    EXPECT_TRUE(shows(doctor.out, "\nAll 7 checks passed, but the printer NEEDS ATTENTION: " + words + ".\n"))
+    EXPECT_TRUE(shows(doctor.out, "\nAll 8 checks passed, but the printer NEEDS ATTENTION: " + words + ".\n"))
         << doctor.out;
 }
 

@@ -122,10 +122,23 @@ TEST(WineCli, DoctorPassesEveryStepOnHealthyPrinters) {
         const JsonValue json = jsonOf(run);
         EXPECT_TRUE(json["ok"].boolean) << run.out;
         const JsonValue& steps = json["steps"];
-        ASSERT_EQ(steps.items.size(), 7u) << run.out;
+        ASSERT_EQ(steps.items.size(), 8u) << run.out;
         for (const JsonValue& step : steps.items)
             EXPECT_TRUE(step["ok"].boolean) << step["step"].text << ": " << step["text"].text;
         EXPECT_EQ(steps.items[6]["step"].text, "checkedBlock");
+        // The serial line's real-time replies carry three fields; the network
+        // status block carries every one.
+        const JsonValue& capabilities = steps.items[7];
+        EXPECT_EQ(capabilities["step"].text, "capabilities");
+        std::string reported, alwaysZero;
+        for (const JsonValue& field : capabilities["fields"].items)
+            (field["reported"].boolean ? reported : alwaysZero) += field["field"].text + " ";
+        if (contains(arguments, "TCP:"))
+            EXPECT_EQ(alwaysZero, "") << run.out;
+        else
+            EXPECT_EQ(reported, "coverOpen offline receiptPaperEmpty ") << run.out;
+        for (const JsonValue& request : capabilities["realTime"].items)
+            EXPECT_TRUE(request["answered"].boolean) << run.out;
         if (contains(arguments, "TCP:")) {
             EXPECT_EQ(steps.items.at(3)["model"].text, "ZQ450 LAN") << run.out;
         }

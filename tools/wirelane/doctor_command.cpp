@@ -1,9 +1,11 @@
 // doctor: a check of a port step by step, one line per step, stopping at the
 // first failure with what to try. Each step stands on the one before: the
 // name, the settings, the port lock, the device or address, a status
-// request, the status in words, an empty checked block.
+// request, the status in words, an empty checked block, and what the
+// printer reports over this link.
 #include <winsock2.h>
 
+#include "capabilities.h"
 #include "commands.h"
 
 #include "exit_codes.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,7 +33,8 @@ struct Step {
     const char* call = nullptr; // the failed call, for the tail and the JSON error
     DWORD lastError = 0;
     int exitCode = kExitFailure;
-    JsonObject fields; // more JSON members of the step
+    JsonObject fields;                // more JSON members of the step
+    std::vector<std::string> details; // more lines under the step's line (text)
 };
 
 Step passed(const std::string& text) {
@@ -276,6 +280,15 @@ Step emptyCheckedBlock(Doctor& d) {
     return step;
 }
 
+// Informational: what the printer answers is a fact about it, not a fault.
+Step reportCapabilities(Doctor& d) {
+    CapabilityReport report = probeCapabilities(d.opened.get(), d.port, d.timeoutMs());
+    Step step = passed(report.summary);
+    step.details = std::move(report.lines);
+    step.fields = report.fields;
+    return step;
+}
+
 struct StepRow {
     const char* id; // the JSON name
     const char* title;
@@ -290,6 +303,7 @@ const StepRow kSteps[] = {
     {"status", "status request", askStatus},
     {"condition", "printer status", statusInWords},
     {"checkedBlock", "checked block", emptyCheckedBlock},
+    {"capabilities", "capabilities", reportCapabilities},
 };
 
 std::string stepJson(const StepRow& row, const Step& step) {
@@ -330,6 +344,8 @@ int runDoctor(Session& session) {
             if (step.call != nullptr)
                 line += " (" + std::string(step.call) + ": " + describeError(step.lastError) + ")";
             session.say(line);
+            for (const std::string& detail : step.details)
+                session.say("    " + detail);
         }
         if (step.ok)
             continue;

@@ -84,50 +84,10 @@ NetCheck failed(const char* call) {
     return check;
 }
 
-} // namespace
-
-NetCheck probePrinter(const std::string& address, uint32_t timeoutMs) {
-    WinsockSession winsock;
-    if (!winsock.started())
-        return failed("WSAStartup");
-    sockaddr_in printer;
-    if (!addressOf(address, kProbePort, printer)) {
-        NetCheck check;
-        check.call = "inet_pton";
-        return check;
-    }
-    Socket socket(SOCK_DGRAM, IPPROTO_UDP);
-    if (!socket.valid())
-        return failed("socket");
-    char request[kRequestLength];
-    buildRequest(request);
-    if (sendto(socket.get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&printer), sizeof printer) !=
-        kRequestLength)
-        return failed("sendto");
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket.get(), &readable);
-    timeval wait = waitOf(timeoutMs);
-    const int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == SOCKET_ERROR)
-        return failed("select");
-    NetCheck check;
-    check.ran = true;
-    if (ready != 1)
-        return check;
-    char reply[kReplyLimit];
-    sockaddr_in from{};
-    int fromLength = sizeof from;
-    const int length = recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (length >= 0) {
-        check.answered = true;
-        check.length = length;
-        check.model = modelOf(reply, length);
-    }
-    return check;
-}
-
-NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeoutMs) {
+// Starts Windows Sockets, makes a socket of `type` for `address`:`port` and
+// hands both to `then`.
+template <typename Then>
+NetCheck withSocket(const std::string& address, uint16_t port, int type, int protocol, Then then) {
     WinsockSession winsock;
     if (!winsock.started())
         return failed("WSAStartup");
@@ -137,9 +97,58 @@ NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeout
         check.call = "inet_pton";
         return check;
     }
-    Socket socket(SOCK_STREAM, IPPROTO_TCP);
+    Socket socket(type, protocol);
     if (!socket.valid())
         return failed("socket");
+    return then(socket, printer);
+}
+
+// 1 when `socket` has something to read within `timeoutMs`, 0 when not,
+// SOCKET_ERROR when the wait failed.
+int waitReadable(const Socket& socket, uint32_t timeoutMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket.get(), &readable);
+    timeval wait = waitOf(timeoutMs);
+    return select(0, &readable, nullptr, nullptr, &wait);
+}
+
+} // namespace
+
+NetCheck probePrinter(const std::string& address, uint32_t timeoutMs) {
+    return withSocket(
+        address, kProbePort, SOCK_DGRAM, IPPROTO_UDP, [timeoutMs](const Socket& socket, const sockaddr_in& printer) {
+            char request[kRequestLength];
+            buildRequest(request);
+            if (sendto(socket.get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&printer),
+                       sizeof printer) != kRequestLength)
+                return failed("sendto");
+            const int ready = waitReadable(socket, timeoutMs);
+            if (ready == SOCKET_ERROR)
+                return failed("select");
+            NetCheck check;
+            check.ran = true;
+            if (ready != 1)
+                return check;
+            char reply[kReplyLimit];
+            sockaddr_in from{};
+            int fromLength = sizeof from;
+            const int length =
+                recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (length >= 0) {
+                check.answered = true;
+                check.length = length;
+                check.model = modelOf(reply, length);
+            }
+            return check;
+        });
+}
+
+namespace {
+
+// Connects without blocking and waits up to `timeoutMs`; `check.answered`
+// says whether the connection was taken.
+NetCheck connectWithin(const Socket& socket, const sockaddr_in& printer, uint32_t timeoutMs) {
     u_long nonBlocking = 1;
     if (ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0)
         return failed("ioctlsocket");
@@ -168,4 +177,39 @@ NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeout
     check.ran = true;
     check.answered = ready > 0 && FD_ISSET(socket.get(), &writable) && !FD_ISSET(socket.get(), &failures);
     return check;
+}
+
+} // namespace
+
+// Connects to `address`:`port` within `timeoutMs` and, once connected,
+// hands the socket to `then`, which completes the check.
+template <typename Then>
+NetCheck overConnection(const std::string& address, uint16_t port, uint32_t timeoutMs, Then then) {
+    return withSocket(address, port, SOCK_STREAM, IPPROTO_TCP, [&](const Socket& socket, const sockaddr_in& printer) {
+        const NetCheck check = connectWithin(socket, printer, timeoutMs);
+        return check.answered ? then(socket, check) : check;
+    });
+}
+
+NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeoutMs) {
+    return overConnection(address, port, timeoutMs, [](const Socket&, const NetCheck& check) { return check; });
+}
+
+NetCheck askStatusPort(const std::string& address, uint16_t port, uint32_t timeoutMs) {
+    return overConnection(address, port, timeoutMs, [timeoutMs](const Socket& socket, NetCheck check) {
+        check.answered = false;
+        const char request = '3';
+        if (send(socket.get(), &request, 1, 0) != 1)
+            return failed("send");
+        const int ready = waitReadable(socket, timeoutMs);
+        if (ready == SOCKET_ERROR)
+            return failed("select");
+        if (ready != 1)
+            return check;
+        char reply[64];
+        const int length = recv(socket.get(), reply, sizeof reply, 0);
+        check.answered = length > 0;
+        check.length = length > 0 ? length : 0;
+        return check;
+    });
 }

@@ -23,3 +23,8 @@ NetCheck probePrinter(const std::string& address, uint32_t timeoutMs);
 // Connects to `address`:`port` without blocking and waits up to `timeoutMs`;
 // the connection is closed again at once.
 NetCheck tcpConnects(const std::string& address, uint16_t port, uint32_t timeoutMs);
+
+// Asks the status service at `address`:`port` once (the byte '3') and waits
+// up to `timeoutMs` for the connect and again for the reply; `length` is the
+// reply's length.
+NetCheck askStatusPort(const std::string& address, uint16_t port, uint32_t timeoutMs);
