@@ -120,26 +120,19 @@ DWORD HostParallelPort::control(DWORD code, const void* in, DWORD inSize, void* 
         timeouts_ = requested;
         return ERROR_SUCCESS;
     }
-    case IOCTL_PAR_QUERY_INFORMATION: {
-        if (out == nullptr || outSize < sizeof(PAR_QUERY_INFORMATION))
-            return ERROR_INSUFFICIENT_BUFFER;
-        int lines = 0;
-        if (kernel_->ioctl(fd_, LPGETSTATUS, &lines) != 0)
-            return callErrorFromErrno(errno);
-        static_cast<PAR_QUERY_INFORMATION*>(out)->Status = parallelStatusFromLines(lines);
-        returned = sizeof(PAR_QUERY_INFORMATION);
-        return ERROR_SUCCESS;
-    }
-    case IOCTL_PAR_SET_INFORMATION: {
-        bool init = false;
-        if (DWORD error = requestedInit(in, inSize, init))
-            return error;
-        if (!init)
-            return ERROR_SUCCESS; // the lp driver has no auto-feed request
-        if (kernel_->ioctl(fd_, LPRESET, nullptr) != 0)
-            return callErrorFromErrno(errno);
-        return ERROR_SUCCESS;
-    }
+    case IOCTL_PAR_QUERY_INFORMATION:
+        return answerQueryInformation(out, outSize, returned, [&](UCHAR& status) -> DWORD {
+            int lines = 0;
+            if (kernel_->ioctl(fd_, LPGETSTATUS, &lines) != 0)
+                return callErrorFromErrno(errno);
+            status = parallelStatusFromLines(lines);
+            return ERROR_SUCCESS;
+        });
+    case IOCTL_PAR_SET_INFORMATION:
+        // The lp driver has no auto-feed request.
+        return answerSetInformation(in, inSize, [&]() -> DWORD {
+            return kernel_->ioctl(fd_, LPRESET, nullptr) != 0 ? callErrorFromErrno(errno) : ERROR_SUCCESS;
+        });
     default:
         return ERROR_INVALID_FUNCTION;
     }

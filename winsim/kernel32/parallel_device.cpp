@@ -94,27 +94,21 @@ DWORD ParallelDevice::control(std::uint64_t openNumber, DWORD code, const void* 
             return error;
         return storeTimeouts(requested);
     }
-    case IOCTL_PAR_QUERY_INFORMATION: {
-        if (out == nullptr || outSize < sizeof(PAR_QUERY_INFORMATION))
-            return ERROR_INSUFFICIENT_BUFFER;
-        const std::uint8_t status = callPeer(lock, [](testing::ParallelPeer* peer) {
-            return peer ? peer->status() : static_cast<std::uint8_t>(PARALLEL_NOT_CONNECTED);
+    case IOCTL_PAR_QUERY_INFORMATION:
+        return answerQueryInformation(out, outSize, returned, [&](UCHAR& status) -> DWORD {
+            status = callPeer(lock, [](testing::ParallelPeer* peer) {
+                return peer ? peer->status() : static_cast<std::uint8_t>(PARALLEL_NOT_CONNECTED);
+            });
+            ++statusQueries_;
+            return ERROR_SUCCESS;
         });
-        ++statusQueries_;
-        static_cast<PAR_QUERY_INFORMATION*>(out)->Status = status;
-        returned = sizeof(PAR_QUERY_INFORMATION);
-        return ERROR_SUCCESS;
-    }
-    case IOCTL_PAR_SET_INFORMATION: {
-        bool init = false;
-        if (DWORD error = requestedInit(in, inSize, init))
-            return error;
-        if (!init)
-            return ERROR_SUCCESS; // auto-feed has no effect on this printer
-        resetPeer(lock, [](testing::ParallelPeer& peer) { peer.init(); });
-        ++initPulses_;
-        return ERROR_SUCCESS;
-    }
+    case IOCTL_PAR_SET_INFORMATION:
+        // Auto-feed has no effect on this printer.
+        return answerSetInformation(in, inSize, [&]() -> DWORD {
+            resetPeer(lock, [](testing::ParallelPeer& peer) { peer.init(); });
+            ++initPulses_;
+            return ERROR_SUCCESS;
+        });
     default:
         return ERROR_INVALID_FUNCTION;
     }
