@@ -98,9 +98,10 @@ void PortHolderRecord::claim() {
     if (view_ == nullptr)
         return;
     KeepLastError kept;
+    // An odd count marks the record as being written; the exchange's acquire
+    // half keeps the writes below from moving ahead of it.
     const uint32_t sequence = view_->sequence.load(std::memory_order_relaxed);
-    view_->sequence.store(sequence | 1u, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    view_->sequence.exchange(sequence | 1u, std::memory_order_acq_rel);
     view_->magic = kRecordMagic;
     view_->processId = GetCurrentProcessId();
     view_->threadId = GetCurrentThreadId();
@@ -114,9 +115,10 @@ void PortHolderRecord::claim() {
 void PortHolderRecord::clear() {
     if (view_ == nullptr)
         return;
+    // An odd count marks the record as being written; the exchange's acquire
+    // half keeps the writes below from moving ahead of it.
     const uint32_t sequence = view_->sequence.load(std::memory_order_relaxed);
-    view_->sequence.store(sequence | 1u, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    view_->sequence.exchange(sequence | 1u, std::memory_order_acq_rel);
     view_->processId = 0;
     view_->threadId = 0;
     view_->sequence.store((sequence | 1u) + 1u, std::memory_order_release);
@@ -139,8 +141,9 @@ bool PortHolderRecord::read(PortHolder& holder) const {
         holder.threadId = view_->threadId;
         std::memcpy(&holder.since, &view_->since, sizeof holder.since);
         std::memcpy(holder.program, view_->program, sizeof holder.program);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        whole = ours && view_->sequence.load(std::memory_order_relaxed) == before;
+        // A read that writes nothing, so its release half keeps the reads
+        // above from moving after it.
+        whole = ours && view_->sequence.fetch_add(0, std::memory_order_acq_rel) == before;
     }
     holder.program[MAX_PATH - 1] = 0;
     if (!whole || holder.processId == 0) {
