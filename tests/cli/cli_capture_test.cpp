@@ -3,7 +3,7 @@
 // bytes left out unless asked, doctor's JSON, the version and the settings.
 #include "cli_fixture.h"
 
-#include "trace_line_check.h"
+#include "printersim/trace_reader.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -53,20 +53,15 @@ class CaptureTest : public CliTest {
     std::string registry_, receipt_, directory_;
 };
 
-// Every line ends with the check chained from the line before; none is torn.
-void expectWholeTrace(const std::string& trace) {
-    std::istringstream lines(trace);
-    uint32_t check = kTraceCheckStart;
-    size_t number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++number;
-        ASSERT_GT(line.size(), 10u) << "line " << number;
-        const std::string text = line.substr(0, line.size() - 10);
-        check = traceLineCheck(check, text);
-        EXPECT_EQ(line.substr(line.size() - 10), traceCheckSuffix(check)) << "line " << number << ": " << line;
+// The replay's reader takes the trace whole: every line checked, none torn.
+std::vector<printersim::TracedPort> expectWholeTrace(const std::string& trace) {
+    std::istringstream in(trace);
+    try {
+        return printersim::readTrace(in);
+    } catch (const printersim::TraceError& e) {
+        ADD_FAILURE() << e.what() << "\n" << trace;
+        return {};
     }
-    EXPECT_GT(number, 3u);
-    EXPECT_EQ(trace.back(), '\n');
 }
 
 TEST_F(CaptureTest, TheBundleHoldsTheCheckedTraceDoctorsJsonAndTheSettingsButNotTheReceipt) {
@@ -87,7 +82,10 @@ TEST_F(CaptureTest, TheBundleHoldsTheCheckedTraceDoctorsJsonAndTheSettingsButNot
     EXPECT_TRUE(printed);
 
     const std::string trace = file("trace.txt");
-    expectWholeTrace(trace);
+    const auto ports = expectWholeTrace(trace);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_TRUE(ports[0].writtenLeftOut);
+    EXPECT_EQ(ports[0].calls.back().name, "ClosePort");
     EXPECT_NE(trace.find(" trace version 1, Wirelane " WIRELANE_PROJECT_VERSION ", written bytes left out #"),
               std::string::npos)
         << trace;
