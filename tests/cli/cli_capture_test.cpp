@@ -43,8 +43,8 @@ class CaptureTest : public CliTest {
         CliTest::TearDown();
     }
     CliRun capture(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments = {"doctor", port(), "--settings", "9100", "--json", "--capture",
-                                              directory_};
+        std::vector<std::string> arguments = {"doctor", port(),      "--settings", "9100",
+                                              "--json", "--capture", directory_};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return runCli(arguments);
     }

@@ -35,7 +35,7 @@ std::string traceOf(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::string text = "2026-12-16 10:00:27.922 " + line;
         check = line.compare(0, 14, "trace version ") == 0 ? traceLineCheck(kTraceCheckStart, text)
-                                                             : traceLineCheck(check, text);
+                                                           : traceLineCheck(check, text);
         trace += text + traceCheckSuffix(check) + "\n";
     }
     return trace;
@@ -94,15 +94,19 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(TraceReader, NamesTheLineOfADamagedTrace) {
     const std::string whole = traceOf(kLines);
     const std::vector<Damage> cases = {
-        {"a result edited", [](std::string t) { return replaced(t, "-> 0 (last error 10054)", "-> 1 (last error 10054)"); }, 7,
+        {"a result edited",
+         [](std::string t) { return replaced(t, "-> 0 (last error 10054)", "-> 1 (last error 10054)"); }, 7,
          "the check value does not match"},
         {"a line taken out", [](std::string t) { return withLine(t, 4, nullptr); }, 4,
          "the check value does not match"},
         {"torn at the end", [](std::string t) { return t.substr(0, t.size() - 20); }, 8, "cut short"},
         {"a line torn inside", [](std::string t) { return withLine(t, 4, [](std::string& l) { l.resize(40); }); }, 4,
          "no check value at its end"},
-        {"another version", [](std::string) { return traceOf({"trace version 2, Wirelane 9.0.0", kLines[1]}); }, 1,
-         "a trace of version 2; this printersim reads version 1"},
+        {"another version",
+         [](std::string) {
+             return traceOf({"trace version 2, Wirelane 9.0.0", kLines[1]});
+         },
+         1, "a trace of version 2; this printersim reads version 1"},
         {"no version line", [](std::string t) { return t.substr(t.find('\n') + 1); }, 1, "no version line"},
         {"empty", [](std::string) { return std::string(); }, 1, "the trace is empty"},
     };

@@ -102,7 +102,7 @@ std::string printCapturedReceipt(WirelanePort port, const CaptureBundle& bundle)
 bool writeCaptureBundle(const CaptureBundle& bundle, const Session& session, const std::string& doctorJson) {
     const Options& options = session.options();
     const std::filesystem::path directory = std::filesystem::u8path(bundle.directory);
-    const std::string receipt = !bundle.receiptGiven ? "none"
+    const std::string receipt = !bundle.receiptGiven  ? "none"
                                 : options.keepReceipt ? "printed, its bytes in the trace"
                                                       : "printed, its bytes left out";
     const std::string manifest = "wirelane capture 1\n"
@@ -110,6 +110,5 @@ bool writeCaptureBundle(const CaptureBundle& bundle, const Session& session, con
                                  "port " +
                                  session.portName() + "\nsettings " + options.settings + "\ntimeout " +
                                  std::to_string(options.timeoutMs) + "\nreceipt " + receipt + "\n";
-    return writeFile(directory / "doctor.json", doctorJson + "\n") &&
-           writeFile(directory / "bundle.txt", manifest);
+    return writeFile(directory / "doctor.json", doctorJson + "\n") && writeFile(directory / "bundle.txt", manifest);
 }

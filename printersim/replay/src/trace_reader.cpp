@@ -10,8 +10,8 @@ namespace printersim {
 
 namespace {
 
-constexpr std::size_t kCheckLength = 10;  // " #" and eight hex digits
-constexpr std::size_t kTimeLength = 24;   // "2026-12-16 10:00:27.922 "
+constexpr std::size_t kCheckLength = 10; // " #" and eight hex digits
+constexpr std::size_t kTimeLength = 24;  // "2026-12-16 10:00:27.922 "
 const std::string kVersionWords = "trace version ";
 
 bool hexDigits(const std::string& text) {
@@ -89,10 +89,11 @@ std::vector<TracedPort> readTrace(std::istream& in) {
             throw TraceError(number, "the check value does not match: this line was edited, or a line before it "
                                      "was taken out");
         if (versionLine) {
-            const unsigned version = static_cast<unsigned>(std::strtoul(what.c_str() + kVersionWords.size(), nullptr, 10));
+            const unsigned version =
+                static_cast<unsigned>(std::strtoul(what.c_str() + kVersionWords.size(), nullptr, 10));
             if (version != kTraceFormatVersion)
-                throw TraceError(number, "a trace of version " + std::to_string(version) + "; this printersim reads version " +
-                                             std::to_string(kTraceFormatVersion));
+                throw TraceError(number, "a trace of version " + std::to_string(version) +
+                                             "; this printersim reads version " + std::to_string(kTraceFormatVersion));
             TracedPort port;
             port.versionLine = number;
             const std::size_t wirelane = what.find(", Wirelane ");
@@ -106,8 +107,8 @@ std::vector<TracedPort> readTrace(std::istream& in) {
             if (ports.back().calls.empty())
                 throw TraceError(number, "bytes before any call");
             const std::vector<std::uint8_t> bytes = hexBytes(number, what.substr(2));
-            std::vector<std::uint8_t>& into = what[0] == '>' ? ports.back().calls.back().written
-                                                             : ports.back().calls.back().read;
+            std::vector<std::uint8_t>& into =
+                what[0] == '>' ? ports.back().calls.back().written : ports.back().calls.back().read;
             into.insert(into.end(), bytes.begin(), bytes.end());
         } else {
             throw TraceError(number, "neither a call nor bytes");
