@@ -129,6 +129,23 @@ TEST_F(CaptureTest, AFailedCheckStillWritesTheBundle) {
     EXPECT_NE(file("bundle.txt").find("receipt none\n"), std::string::npos);
 }
 
+// The traced open of a port held elsewhere fails the lock step, and the
+// trace keeps the inner open's 183.
+TEST_F(CaptureTest, AHeldPortFailsTheLockStepAndItsTraceKeepsTheInnerError) {
+    startPrinter();
+    const std::string name = port();
+    WirelanePort held = OpenPortW(std::u16string(name.begin(), name.end()).c_str(), u"9100", 3000);
+    ASSERT_NE(held, nullptr);
+    const CliRun run = capture({"--timeout", "300"});
+    EXPECT_EQ(ClosePort(held), 1);
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    const JsonValue json = jsonOf(run);
+    EXPECT_EQ(json["steps"].items.back()["step"].text, "lock");
+    const std::string trace = file("trace.txt");
+    expectWholeTrace(trace);
+    EXPECT_NE(trace.find("-> failed, last error 183 #"), std::string::npos) << trace;
+}
+
 TEST_F(CaptureTest, RefusesWithoutThePlugInOrOverAnOlderCapture) {
     startPrinter();
     ASSERT_EQ(capture().exitCode, 0);

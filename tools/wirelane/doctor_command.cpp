@@ -120,6 +120,12 @@ Step takeLock(Doctor& d) {
     } else if (!d.open && d.openError == ERROR_FILENAME_EXCED_RANGE) {
         step = failedCall("the port name is too long to be locked", d.hint("OpenPortW", d.openError), "OpenPortW",
                           d.openError);
+    } else if (!d.open && !d.session.openPrefix().empty()) {
+        // A port library's failed open leaves no error: the plug-in's trace
+        // keeps the inner open's, 183 for a port held elsewhere.
+        step = failedCall("the open through the trace plug-in failed; the open line of the capture's trace.txt "
+                          "gives the port's own last error (183: held by another program)",
+                          d.hint("OpenPortW", d.openError), "OpenPortW", d.openError);
     } else if (!d.open && d.openError == ERROR_NO_UNICODE_TRANSLATION) {
         step = failed("the settings are not valid text", "write them in characters of this system's code page");
     } else if (d.port.lockName.empty()) {
