@@ -96,16 +96,18 @@ TEST_F(TracePlugin, TheDemoReceiptPrintsThroughTheTraceAndEveryCallAndByteIsTrac
     EXPECT_EQ(ClosePort(port), 1);
 
     // Every line starts with its time.
-    const std::regex timed("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} (call|>>|<<) ");
+    const std::regex timed("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} (trace|call|>>|<<) ");
     const std::vector<std::string> lines = traceLines();
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_search(line, timed)) << line;
     EXPECT_TRUE(traced("call OpenPortW \"" + narrow(portName()) + "\" settings \"9100\" timeout 3000 -> opened"));
-    EXPECT_TRUE(traced("call BeginCheckedBlock version 2 -> 1: offline 0"));
-    EXPECT_TRUE(traced("call EndCheckedBlock version 2 -> 1: offline 0"));
-    EXPECT_TRUE(traced("call ReadPort 8 wanted -> 1, 1 read"));
-    EXPECT_TRUE(traced("call GetParsedStatus version 2 -> 1: offline 0"));
+    EXPECT_TRUE(traced("call BeginCheckedBlock version 2 -> 1 (last error "));
+    EXPECT_TRUE(traced("call EndCheckedBlock version 2 -> 1 (last error "));
+    EXPECT_TRUE(traced("call ReadPort 8 wanted -> 1 (last error "));
+    EXPECT_TRUE(traced("), 1 read #"));
+    EXPECT_TRUE(traced("): offline 0, cover open 0"));
+    EXPECT_TRUE(traced("call GetParsedStatus version 2 -> 1 (last error "));
     EXPECT_TRUE(traced("call ClosePort -> 1"));
     // Written: the outer port's write preamble (sent through the plug-in like
     // any data), the receipt and the request, byte for byte; read: the answer.

@@ -253,8 +253,8 @@ TEST(WineTracePlugin, TheDemoReceiptPrintsThroughTheTraceAndTheTraceHoldsItsByte
     const std::vector<std::string> lines = fileLines(trace);
     ASSERT_FALSE(lines.empty()) << "no trace at " << narrowText(trace);
     EXPECT_TRUE(contains(lines, " call OpenPortW \"TCP:127.0.16.1\" settings \"9100\" timeout 3000 -> opened"));
-    EXPECT_TRUE(contains(lines, " call BeginCheckedBlock version 2 -> 1: offline 0"));
-    EXPECT_TRUE(contains(lines, " call EndCheckedBlock version 2 -> 1: offline 0"));
+    EXPECT_TRUE(contains(lines, " call BeginCheckedBlock version 2 -> 1 (last error "));
+    EXPECT_TRUE(contains(lines, " call EndCheckedBlock version 2 -> 1 (last error "));
     EXPECT_TRUE(contains(lines, " call ClosePort -> 1"));
     // "WIRELANE CAFE" as the trace shows it, within its 16-byte line.
     EXPECT_TRUE(contains(lines, "57 49 52 45 4C 41 4E 45")) << "the receipt's bytes are not in the trace";

@@ -38,7 +38,10 @@ WirelanePort openNarrow(const char* portName, const char* portSettings, uint32_t
     }
 }
 
-std::string result(int32_t value) { return " -> " + std::to_string(value); }
+// Read at once after the inner call, before anything else can change it.
+std::string result(int32_t value) {
+    return " -> " + std::to_string(value) + " (last error " + std::to_string(GetLastError()) + ")";
+}
 
 // A status call on the inner port in `version`, traced with the fields it
 // returned when the record is one whose fields can be read.
@@ -47,7 +50,8 @@ int32_t statusCall(TracePort* port, const char* name, int32_t(WIRELANE_CALL* cal
     const int32_t value = call(port->inner, status, version);
     port->call([&] {
         std::string line = std::string(name) + " version " + std::to_string(version) + result(value);
-        if (value != 0 && version == 2)
+        // Wirelane hands over a zero-filled record, so a failed call's fields are readable too.
+        if (version == 2)
             line += ": " + traceStatus(*static_cast<const ParsedStatusV2*>(status));
         return line;
     });
@@ -93,9 +97,10 @@ TRACE_EXPORT int32_t WIRELANE_CALL WritePort(WirelanePort port, const void* byte
     const uint32_t went = value != 0 && bytesWritten != nullptr ? *bytesWritten : 0;
     p->call([&] {
         return "WritePort " + std::to_string(count) + " bytes" + result(value) + ", " + std::to_string(went) +
-               " written";
+               " written" + (p->writtenLeftOut ? ", bytes left out" : "");
     });
-    p->bytes(">>", bytes, went);
+    if (!p->writtenLeftOut)
+        p->bytes(">>", bytes, went);
     return value;
 }
 

@@ -2,12 +2,15 @@
 // differs by platform: Windows takes the UTF-16 path, Linux its UTF-8 form.
 #include "trace_file.h"
 
+#include "trace_line_check.h"
+
 TraceFile::~TraceFile() {
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
 bool TraceFile::open(LPCWSTR path) {
+    check_ = kTraceCheckStart;
 #if defined(_WIN32)
     file_ = _wfopen(path, TEXT("ab"));
 #else
@@ -24,7 +27,8 @@ bool TraceFile::open(LPCWSTR path) {
 void TraceFile::writeLine(const std::string& line) {
     if (file_ == nullptr)
         return;
-    const std::string whole = line + "\n";
+    check_ = traceLineCheck(check_, line);
+    const std::string whole = line + traceCheckSuffix(check_) + "\n";
     std::fwrite(whole.data(), 1, whole.size(), file_);
     std::fflush(file_);
 }

@@ -1,9 +1,11 @@
 // The trace file: opened for appending, one whole line written and flushed at
-// a time, so a trace survives a program that ends abruptly.
+// a time, so a trace survives a program that ends abruptly. Each line ends
+// with its check value, chained from this port's line before it.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,4 +21,5 @@ class TraceFile {
 
   private:
     std::FILE* file_ = nullptr;
+    uint32_t check_ = 0;
 };

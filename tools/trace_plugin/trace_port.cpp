@@ -1,6 +1,7 @@
 #include "trace_port.h"
 
 #include "trace_format.h"
+#include "trace_line_check.h"
 
 #include <memory>
 #include <new>
@@ -27,11 +28,19 @@ TracePort* openTraced(LPCWSTR portName, LPCWSTR settings, uint32_t timeoutMs) {
         path += static_cast<char16_t>(*innerSettings++);
     if (*innerSettings == TEXT('|'))
         ++innerSettings;
+    // Receipts carry names and amounts: a capture keeps them out unless asked.
+    static const std::u16string kNoData = u"nodata:";
+    const bool writtenLeftOut = path.compare(0, kNoData.size(), kNoData) == 0;
+    if (writtenLeftOut)
+        path.erase(0, kNoData.size());
     if (path.empty())
         return nullptr;
     std::unique_ptr<TracePort> port(new (std::nothrow) TracePort);
     if (port == nullptr || !port->file.open(reinterpret_cast<LPCWSTR>(path.c_str())))
         return nullptr;
+    port->writtenLeftOut = writtenLeftOut;
+    port->file.writeLine(traceTimestamp() + " trace version " + std::to_string(kTraceFormatVersion) + ", Wirelane " +
+                         WIRELANE_TRACE_LIBRARY_VERSION + (writtenLeftOut ? ", written bytes left out" : ""));
     std::string opening = "OpenPortW \"" + traceText(portName) + "\" settings \"" + traceText(innerSettings) +
                           "\" timeout " + std::to_string(timeoutMs);
     if (!loadWirelaneExports(port->wirelane)) {

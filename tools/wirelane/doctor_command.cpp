@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include "capabilities.h"
+#include "capture.h"
 #include "commands.h"
 
 #include "exit_codes.h"
@@ -119,6 +120,12 @@ Step takeLock(Doctor& d) {
     } else if (!d.open && d.openError == ERROR_FILENAME_EXCED_RANGE) {
         step = failedCall("the port name is too long to be locked", d.hint("OpenPortW", d.openError), "OpenPortW",
                           d.openError);
+    } else if (!d.open && !d.session.openPrefix().empty()) {
+        // A port library's failed open leaves no error: the plug-in's trace
+        // keeps the inner open's, 183 for a port held elsewhere.
+        step = failedCall("the open through the trace plug-in failed; the open line of the capture's trace.txt "
+                          "gives the port's own last error (183: held by another program)",
+                          d.hint("OpenPortW", d.openError), "OpenPortW", d.openError);
     } else if (!d.open && d.openError == ERROR_NO_UNICODE_TRANSLATION) {
         step = failed("the settings are not valid text", "write them in characters of this system's code page");
     } else if (d.port.lockName.empty()) {
@@ -317,6 +324,28 @@ std::string stepJson(const StepRow& row, const Step& step) {
     return object.str();
 }
 
+// Emits the result; with --capture, prints the receipt on the traced port
+// (whatever the steps found: a fault is what a capture is for), closes the
+// port so the trace is whole, and writes the bundle.
+int finishDoctor(Doctor& d, const CaptureBundle& capture, JsonObject& object, int exitCode) {
+    const Session& session = d.session;
+    if (!capture.directory.empty()) {
+        if (capture.receiptGiven && d.open)
+            object.addJson("capturedPrint", printCapturedReceipt(d.opened.get(), capture));
+        d.opened.close();
+        if (!writeCaptureBundle(capture, session, object.str())) {
+            session.failPlain("cannot write the bundle in " + capture.directory, kExitFailure,
+                              "check that the directory can be written");
+            return kExitFailure;
+        }
+        object.addText("capture", capture.directory);
+        session.say("Capture written to " + capture.directory + " (trace.txt, doctor.json, bundle.txt).");
+    }
+    if (session.json())
+        session.emit(object);
+    return exitCode;
+}
+
 } // namespace
 
 int runDoctor(Session& session) {
@@ -327,6 +356,13 @@ int runDoctor(Session& session) {
                                  "with --timeout 0 the library does not wait for the printer's answers, so every "
                                  "printer would look silent; leave --timeout out (3000 ms) or give the time-out the "
                                  "POS application uses");
+    CaptureBundle capture;
+    if (!session.options().captureDirectory.empty()) {
+        std::string error, hint;
+        if (!prepareCapture(session.options(), capture, error, hint))
+            return session.failPlain(error, kExitFailure, hint);
+        session.openThrough(capture.prefix, captureTraceSettings(capture, session.options()));
+    }
     Doctor doctor(session);
     std::string steps;
     size_t checked = 0;
@@ -349,29 +385,23 @@ int runDoctor(Session& session) {
         }
         if (step.ok)
             continue;
-        if (session.json()) {
-            JsonObject error;
-            error.addText("message", row.title + std::string(": ") + step.text);
-            if (step.call != nullptr)
-                error.addText("call", step.call)
-                    .addNumber("lastError", step.lastError)
-                    .addText("text", systemErrorText(step.lastError));
-            error.addText("hint", step.hint);
-            JsonObject object = session.result(false, step.exitCode);
-            object.addJson("steps", "[" + steps + "]").addJson("error", error.str());
-            session.emit(object);
-        } else {
+        JsonObject error;
+        error.addText("message", row.title + std::string(": ") + step.text);
+        if (step.call != nullptr)
+            error.addText("call", step.call)
+                .addNumber("lastError", step.lastError)
+                .addText("text", systemErrorText(step.lastError));
+        error.addText("hint", step.hint);
+        JsonObject object = session.result(false, step.exitCode);
+        object.addJson("steps", "[" + steps + "]").addJson("error", error.str());
+        if (!session.json())
             session.say("  hint: " + step.hint);
-        }
-        return step.exitCode;
+        return finishDoctor(doctor, capture, object, step.exitCode);
     }
-    if (session.json()) {
-        JsonObject object = session.result(true, kExitSuccess);
-        object.addJson("steps", "[" + steps + "]");
-        session.emit(object);
-    } else {
+    JsonObject object = session.result(true, kExitSuccess);
+    object.addJson("steps", "[" + steps + "]");
+    if (!session.json())
         session.say("All " + std::to_string(checked) + " checks passed" +
                     (doctor.attention.empty() ? "." : ", but the printer NEEDS ATTENTION: " + doctor.attention + "."));
-    }
-    return kExitSuccess;
+    return finishDoctor(doctor, capture, object, kExitSuccess);
 }

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
         return usageError(options, "--checked applies to print only");
     if (!options.key.empty() && (options.command != "print" || options.journal.empty()))
         return usageError(options, "--key applies to print --journal only");
+    if (!options.captureDirectory.empty() && options.command != "doctor")
+        return usageError(options, "--capture applies to doctor only");
+    if ((options.receiptGiven || options.keepReceipt) && options.captureDirectory.empty())
+        return usageError(options, "--receipt and --keep-receipt apply to doctor --capture only");
     Session session(options);
     // job ACTION KEY [PORT]: the port comes last.
     if (options.command == "job")

@@ -59,7 +59,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             hasValue = true;
         }
         if (argument == "-h" || argument == "--help" || argument == "--json" || argument == "--checked" ||
-            argument == "--version") {
+            argument == "--version" || argument == "--keep-receipt") {
             if (hasValue) {
                 error = argument + " takes no value";
                 return false;
@@ -70,6 +70,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.checked = true;
             else if (argument == "--version")
                 options.version = true;
+            else if (argument == "--keep-receipt")
+                options.keepReceipt = true;
             else
                 options.help = true;
             continue;
@@ -84,11 +86,15 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             value = argv[++i];
             return true;
         };
-        if (argument == "--settings" || argument == "--journal" || argument == "--key") {
+        if (argument == "--settings" || argument == "--journal" || argument == "--key" || argument == "--capture" ||
+            argument == "--receipt") {
             if (!takeValue())
                 return false;
+            options.receiptGiven = options.receiptGiven || argument == "--receipt";
             (argument == "--settings"  ? options.settings
              : argument == "--journal" ? options.journal
+             : argument == "--capture" ? options.captureDirectory
+             : argument == "--receipt" ? options.receiptPath
                                        : options.key) = value;
             continue;
         }
@@ -154,6 +160,11 @@ const char* usageText() {
            "                        unknown) kept in this journal; job: the journal to read\n"
            "  --key KEY             print --journal: the job's key (A-Z a-z 0-9 . _ -, up to 64)\n"
            "  --wait MS             job resolve: wait up to MS for a held or unfinished job (default 0)\n"
+           "  --capture DIR         doctor: run through the trace plug-in and write a bundle to send in\n"
+           "                        (the trace, doctor's JSON, the version, the port's settings)\n"
+           "  --receipt FILE        doctor --capture: print FILE in a checked block through the trace too\n"
+           "  --keep-receipt        doctor --capture: keep the receipt's bytes in the trace (left out\n"
+           "                        by default)\n"
            "  --record-version N    status, watch: the status record, version 0, 1 or 2 (default 2)\n"
            "  --bytes N             read: the most bytes to read, 1 to 4096 (default 256)\n"
            "  --interval MS         watch: time between polls (default 500)\n"

@@ -18,7 +18,11 @@ struct Options {
     uint32_t recordVersion = 2;
     uint32_t readBytes = 256;
     uint32_t intervalMs = 500;
-    uint32_t count = 0; // watch: reports before it stops; 0 = until interrupted
+    uint32_t count = 0;           // watch: reports before it stops; 0 = until interrupted
+    std::string captureDirectory; // doctor --capture: where the bundle goes
+    std::string receiptPath;      // doctor --capture --receipt: a file printed through the trace too
+    bool receiptGiven = false;
+    bool keepReceipt = false; // --keep-receipt: the receipt's bytes stay in the trace
     bool help = false;
     bool version = false; // --version: the program's own version
 };

@@ -135,14 +135,19 @@ bool printerSilent(WirelanePort port, DWORD lastError) {
     return callLibrary([&] { return GetParsedStatusEx(port, &record, 2); }, statusError) == 0;
 }
 
-OpenedPort::~OpenedPort() {
+OpenedPort::~OpenedPort() { close(); }
+
+void OpenedPort::close() {
     if (port_ != nullptr)
         ClosePort(port_);
+    port_ = nullptr;
 }
 
 bool OpenedPort::tryOpen(const Session& session, DWORD& lastError) {
     WideString name, settings;
-    if (!argumentToWide(session.portName(), name) || !argumentToWide(session.options().settings, settings)) {
+    const std::string opened =
+        session.openPrefix().empty() ? session.portName() : session.openPrefix() + ":" + session.portName();
+    if (!argumentToWide(opened, name) || !argumentToWide(session.openSettings(), settings)) {
         lastError = ERROR_NO_UNICODE_TRANSLATION;
         return false;
     }

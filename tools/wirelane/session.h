@@ -44,11 +44,21 @@ class Session {
     // Who holds the port, for the hints that follow; a holder with no process
     // id names nobody.
     void setPortHolder(const PortHolder& holder) const { holder_ = holder; }
+    // Opens go through the port library of `prefix` with these settings
+    // (doctor --capture: the trace plug-in); the port's name and settings
+    // still describe the port everywhere else.
+    void openThrough(const std::string& prefix, const std::string& settings) {
+        openPrefix_ = prefix;
+        openSettings_ = settings;
+    }
+    const std::string& openPrefix() const { return openPrefix_; }
+    const std::string& openSettings() const { return openPrefix_.empty() ? options_.settings : openSettings_; }
 
   private:
     Options options_;
     std::string portName_;
     mutable PortHolder holder_;
+    std::string openPrefix_, openSettings_;
 };
 
 // "error 10061: The connection was refused: ..." for a last-error value.
@@ -69,6 +79,8 @@ class OpenedPort {
     OpenedPort(const OpenedPort&) = delete;
     OpenedPort& operator=(const OpenedPort&) = delete;
     WirelanePort get() const { return port_; }
+    // Closes now (a traced port's trace ends with its close).
+    void close();
 
     // Opens the session's port with its settings and time-out; on failure
     // reports it and stores the exit code.
