@@ -318,8 +318,12 @@ TEST_F(ParallelPrinterTest, OffLinePrinterWithErrorsAnswersEveryRealTimeRequest)
          0,
          0},
         {"cutter, head up, paper end", {Flag::CutterError, Flag::HeadUp, Flag::PaperEnd}, {3, 1, 2, 4}, 0x72, 0, 1},
-        {"cutter, mechanical, cover", {Flag::CutterError, Flag::MechanicalError, Flag::CoverOpen}, {3, 1, 2, 4}, 0x12,
-         1, 0},
+        {"cutter, mechanical, cover",
+         {Flag::CutterError, Flag::MechanicalError, Flag::CoverOpen},
+         {3, 1, 2, 4},
+         0x12,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
