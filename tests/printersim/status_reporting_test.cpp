@@ -48,11 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         RealTimeCase{"forced_offline_2", {Flag::Offline}, 2, 0x12},
         RealTimeCase{"cover_and_paper_end_2", {Flag::CoverOpen, Flag::PaperEnd}, 2, 0x36},
         // n = 3: error status, bit 2 mechanical, bit 3 cutter, bit 5
-        // unrecoverable, bit 6 auto-recoverable
+        // unrecoverable; bit 6 is always 0 (a reply with it is not valid)
         RealTimeCase{"no_error_3", {}, 3, 0x12}, RealTimeCase{"cutter_3", {Flag::CutterError}, 3, 0x1A},
         RealTimeCase{"unrecoverable_3", {Flag::UnrecoverableError}, 3, 0x32},
         RealTimeCase{"mechanical_3", {Flag::MechanicalError}, 3, 0x16},
-        RealTimeCase{"over_temperature_3", {Flag::OverTemperature}, 3, 0x52},
+        RealTimeCase{"over_temperature_3", {Flag::OverTemperature}, 3, 0x12},
+        RealTimeCase{"unrecoverable_and_head_up_3", {Flag::UnrecoverableError, Flag::HeadUp}, 3, 0x32},
+        RealTimeCase{"over_temperature_2", {Flag::OverTemperature}, 2, 0x52},
         // n = 4: paper sensor, bits 2-3 near end, bits 5-6 paper end
         RealTimeCase{"paper_ok_4", {}, 4, 0x12}, RealTimeCase{"near_end_inner_4", {Flag::PaperNearEndInner}, 4, 0x1E},
         RealTimeCase{"near_end_outer_4", {Flag::PaperNearEndOuter}, 4, 0x1E},

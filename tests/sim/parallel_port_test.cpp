@@ -1,6 +1,7 @@
 // The parallel transport against printersim's parallel link and against
 // peers that report a chosen status byte: opening, the online flag and reset
 // through the driver's requests, busy writes, and a checked receipt.
+#include "completion_bytes.h"
 #include "parallel_printer.h"
 
 #include <ntddpar.h>
@@ -293,6 +294,61 @@ TEST_F(ParallelPrinterTest, StatusFollowsThePrinterThroughItsStatusBack) {
     ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
     EXPECT_EQ(begin.v2.offline, 1u);
     EXPECT_EQ(begin.v2.receiptPaperEmpty, 1u);
+}
+
+// Errors that stand together with the conditions that keep the printer off
+// line: it never takes GS a 2 and is asked request by request, and every
+// reply it gives is one the query accepts.
+TEST_F(ParallelPrinterTest, OffLinePrinterWithErrorsAnswersEveryRealTimeRequest) {
+    using printersim::Flag;
+    struct Case {
+        const char* name;
+        std::vector<Flag> flags;
+        Bytes requests; // the n of each DLE EOT n asked
+        uint8_t lastReply;
+        uint32_t coverOpen, receiptPaperEmpty;
+    };
+    const Case cases[] = {
+        {"unrecoverable, over temperature", {Flag::UnrecoverableError, Flag::OverTemperature}, {3}, 0x32, 0, 0},
+        {"unrecoverable, head up, cover", {Flag::UnrecoverableError, Flag::HeadUp, Flag::CoverOpen}, {3}, 0x32, 0, 0},
+        {"cutter, over temperature, off line",
+         {Flag::CutterError, Flag::OverTemperature, Flag::Offline},
+         {3, 1, 2, 4},
+         0x12,
+         0,
+         0},
+        {"cutter, head up, paper end", {Flag::CutterError, Flag::HeadUp, Flag::PaperEnd}, {3, 1, 2, 4}, 0x72, 0, 1},
+        {"cutter, mechanical, cover",
+         {Flag::CutterError, Flag::MechanicalError, Flag::CoverOpen},
+         {3, 1, 2, 4},
+         0x12,
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < printersim::kFlagCount; ++f)
+            model().setFlag(static_cast<Flag>(f), false);
+        for (Flag f : c.flags)
+            model().setFlag(f, true);
+        WirelanePort port = open(100, kNoPreamble);
+        ASSERT_NE(port, nullptr);
+        model().recordFed(true);
+        StatusRecord status(0);
+        ASSERT_EQ(GetParsedStatusEx(port, &status.v2, 2), 1);
+        EXPECT_EQ(status.v2.offline, 1u);
+        EXPECT_EQ(status.v2.coverOpen, c.coverOpen);
+        EXPECT_EQ(status.v2.receiptPaperEmpty, c.receiptPaperEmpty);
+        EXPECT_EQ(hex(Bytes(status.v2.raw, status.v2.raw + status.v2.rawLength)), hex(Bytes{c.lastReply}));
+        Bytes asked = completion::kFirstBegin;
+        asked.insert(asked.end(), {0x1D, 0x61, 0x02});
+        for (uint8_t n : c.requests)
+            asked.insert(asked.end(), {0x10, 0x04, n});
+        EXPECT_EQ(hex(model().takeFed()), hex(asked));
+        model().recordFed(false);
+        close(port);
+        model().reset(); // forget the queued GS a 2 and begin command
+    }
 }
 
 } // namespace

@@ -1,7 +1,15 @@
 // Checked blocks over a serial line against printersim.
+#include "completion_bytes.h"
 #include "serial_printer.h"
 
+#include <limits>
+
 namespace {
+
+Bytes joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 // Begin, the text, end: the result of each and the end record.
 struct BlockRun {
@@ -115,6 +123,49 @@ TEST_F(SerialPrinterTest, PrinterGoingOfflineDuringTheBlockIsNotConfirmed) {
     // The off-line reply to the first status request ends it: one purge before
     // the end command, one before that request, none for an end poll.
     EXPECT_EQ(line().purgeCount() - purgesBefore, 2u);
+}
+
+// A write of the end block that the line cuts short: the printer did not get
+// the whole command, so the end asks nothing more of it, drops everything
+// still on the line and reports the printer off line, unconfirmed.
+TEST_F(SerialPrinterTest, EndWhoseNextCommandIsCutShortFailsOver) {
+    constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+    struct Case {
+        const char* name;
+        bool endCommandAnswered;
+        std::vector<size_t> writeLimits; // the end command, then the write cut
+        Bytes sent;                      // what reached the printer from the end command on
+    };
+    const Case cases[] = {
+        {"status request cut after the first begin command",
+         false,
+         {kWhole, 6},
+         joined(completion::kEndCommand, completion::kFirstBegin)},
+        {"confirmation stalls", true, {kWhole, 0}, completion::kEndCommand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model().setEndCommandAnswered(c.endCommandAnswered);
+        WirelanePort port = open(u"9600,n,8,1,n", 100);
+        ASSERT_NE(port, nullptr) << openFailure();
+        StatusRecord begin(0);
+        ASSERT_EQ(BeginCheckedBlockEx(port, &begin.v2, 2), 1);
+        ASSERT_EQ(begin.v2.offline, 0u);
+        writeAll(port, "CUT SHORT\n");
+        ASSERT_TRUE(printed("CUT SHORT"));
+        model().recordFed(true);
+        line().limitWrites(c.writeLimits);
+        const unsigned outputPurgesBefore = line().outputPurgeCount();
+        StatusRecord end(0);
+        EXPECT_EQ(EndCheckedBlockEx(port, &end.v2, 2), 1);
+        EXPECT_EQ(end.v2.offline, 1u);
+        EXPECT_EQ(end.v2.etbCounter, 0u);
+        EXPECT_EQ(hex(model().takeFed()), hex(c.sent));
+        // Stale answers are dropped on every pass; only the failure drops output too.
+        EXPECT_EQ(line().outputPurgeCount() - outputPurgesBefore, 1u);
+        model().recordFed(false);
+        close(port);
+    }
 }
 
 TEST_F(SerialPrinterTest, AnswersAfterSomeIgnoredPollsStillConfirm) {

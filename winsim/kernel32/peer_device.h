@@ -148,6 +148,34 @@ template <typename Peer> class PeerDevice {
         else
             requestErrors_[static_cast<DWORD>(code)] = static_cast<DWORD>(error);
     }
+    // The write faults of testing::WriteFaults.
+    void setWriteLimits(const std::vector<std::size_t>& takes) {
+        Lock lock(mutex_);
+        writeLimits_.assign(takes.begin(), takes.end());
+    }
+    void setWritesFailAfter(std::size_t bytes, unsigned long error) {
+        Lock lock(mutex_);
+        writeFailsAfter_ = bytes;
+        writeError_ = static_cast<DWORD>(error);
+    }
+    // With the lock held: how much of a write of `size` bytes reaches the
+    // printer, and the error the write ends with (ERROR_SUCCESS: it ends with
+    // the count that went, as at a write time-out). Uses up one limit.
+    struct WriteShape {
+        DWORD taken;
+        DWORD error;
+    };
+    WriteShape shapeWrite(DWORD size) {
+        DWORD taken = size;
+        if (!writeLimits_.empty()) {
+            taken = static_cast<DWORD>(std::min<std::size_t>(size, writeLimits_.front()));
+            writeLimits_.pop_front();
+        }
+        if (writeError_ != ERROR_SUCCESS)
+            taken = static_cast<DWORD>(std::min<std::size_t>(taken, writeFailsAfter_));
+        return {taken, writeError_};
+    }
+
     // With the lock held: the error a failing driver request gets, or ERROR_SUCCESS.
     DWORD requestError(DWORD code) const {
         auto failed = requestErrors_.find(code);
@@ -251,6 +279,9 @@ template <typename Peer> class PeerDevice {
     std::shared_ptr<Peer> peer_;
     std::vector<std::thread::id> threadsInPeer_;
     std::map<DWORD, DWORD> requestErrors_;
+    std::deque<std::size_t> writeLimits_;
+    std::size_t writeFailsAfter_ = 0;  // bytes a failing write still hands over
+    DWORD writeError_ = ERROR_SUCCESS; // every write fails with it part-way; none when ERROR_SUCCESS
 };
 
 // One open of a device, behind the handle CreateFileW returned. Reads need

@@ -99,8 +99,9 @@ DWORD SerialDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DW
             return ERROR_SUCCESS; // timed out before a byte went
     }
     writing_ = true;
+    const WriteShape shape = shapeWrite(size);
     DWORD error = ERROR_SUCCESS;
-    while (done < size) {
+    while (done < shape.taken) {
         error = waitError(openNumber, abortsAtStart, writeAborts_);
         if (error != ERROR_SUCCESS)
             break;
@@ -112,7 +113,7 @@ DWORD SerialDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DW
             continue;
         }
         // The output queue's size is what goes to the line in one piece.
-        const DWORD chunk = outputQueueSize_ == 0 ? size - done : std::min(size - done, outputQueueSize_);
+        const DWORD chunk = outputQueueSize_ == 0 ? shape.taken - done : std::min(shape.taken - done, outputQueueSize_);
         callPeer(lock, [&](testing::SerialPeer* peer) {
             if (peer)
                 peer->received(data + done, chunk);
@@ -121,6 +122,8 @@ DWORD SerialDevice::write(std::uint64_t openNumber, const std::uint8_t* data, DW
     }
     writing_ = false;
     changed_.notify_all();
+    if (error == ERROR_SUCCESS && done == shape.taken)
+        error = shape.error;
     return error;
 }
 

@@ -45,6 +45,8 @@ class SerialDevice final : public Device,
     void setRing(bool on) override;
     void setRlsd(bool on) override;
     void holdOutput(bool held) override;
+    void limitWrites(std::vector<std::size_t> takes) override { setWriteLimits(takes); }
+    void failWritesAfter(std::size_t bytes, unsigned long error) override { setWritesFailAfter(bytes, error); }
     void failCalls(unsigned long error) override;
     DCB lineSettings() const override;
     COMMTIMEOUTS timeouts() const override;

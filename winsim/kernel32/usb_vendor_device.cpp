@@ -51,14 +51,8 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
     // The driver hands each write to the printer whole, unless a test limits
     // writes (each ends with the count that went, as a write time-out does)
     // or makes them fail part-way (as a cable pulled).
-    DWORD taken = size;
-    if (!writeLimits_.empty()) {
-        taken = static_cast<DWORD>(std::min<std::size_t>(size, writeLimits_.front()));
-        writeLimits_.pop_front();
-    }
-    const DWORD writeError = writeError_;
-    if (writeError != ERROR_SUCCESS)
-        taken = static_cast<DWORD>(std::min<std::size_t>(taken, writeFailsAfter_));
+    const WriteShape shape = shapeWrite(size);
+    const DWORD taken = shape.taken;
     if (taken != 0) {
         callPeer(lock, [&](testing::UsbVendorPeer* peer) {
             if (peer)
@@ -68,7 +62,7 @@ DWORD UsbVendorDevice::write(std::uint64_t openNumber, const std::uint8_t* data,
     if (DWORD error = callError(openNumber))
         return error; // unplugged while the printer took it
     done = taken;
-    return writeError;
+    return shape.error;
 }
 
 DWORD UsbVendorDevice::control(std::uint64_t openNumber, DWORD code, const void*, DWORD, void* out, DWORD outSize,
@@ -118,16 +112,6 @@ void UsbVendorDevice::send(const std::uint8_t* data, std::size_t size) {
 void UsbVendorDevice::failCalls(unsigned long error) { setCallError(error); }
 void UsbVendorDevice::failOpens(unsigned long error) { setOpenError(error); }
 void UsbVendorDevice::failRequest(unsigned long code, unsigned long error) { setRequestError(code, error); }
-void UsbVendorDevice::limitWrites(std::vector<std::size_t> takes) {
-    Lock lock(mutex_);
-    writeLimits_.assign(takes.begin(), takes.end());
-}
-
-void UsbVendorDevice::failWritesAfter(std::size_t bytes, unsigned long error) {
-    Lock lock(mutex_);
-    writeFailsAfter_ = bytes;
-    writeError_ = error;
-}
 COMMTIMEOUTS UsbVendorDevice::timeouts() const { return currentTimeouts(); }
 std::size_t UsbVendorDevice::pendingInput() const { return queuedInput(); }
 

@@ -36,8 +36,8 @@ class UsbVendorDevice final : public Device,
     void failCalls(unsigned long error) override;
     void failOpens(unsigned long error) override;
     void failRequest(unsigned long code, unsigned long error) override;
-    void limitWrites(std::vector<std::size_t> takes) override;
-    void failWritesAfter(std::size_t bytes, unsigned long error) override;
+    void limitWrites(std::vector<std::size_t> takes) override { setWriteLimits(takes); }
+    void failWritesAfter(std::size_t bytes, unsigned long error) override { setWritesFailAfter(bytes, error); }
     COMMTIMEOUTS timeouts() const override;
     unsigned readCalls() const override { return locked(readCalls_); }
     unsigned readsRunOut() const override { return locked(readsRunOut_); }
@@ -60,9 +60,6 @@ class UsbVendorDevice final : public Device,
     unsigned opensMade_ = 0;
     unsigned statusRequests_ = 0;
     unsigned resetRequests_ = 0;
-    std::deque<std::size_t> writeLimits_;
-    std::size_t writeFailsAfter_ = 0;  // bytes a failing write still hands over
-    DWORD writeError_ = ERROR_SUCCESS; // every write fails with it part-way; none when ERROR_SUCCESS
 };
 
 // One open of a UsbVendorDevice, behind the handle CreateFileW returned.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace winsim::testing {
 
@@ -51,6 +52,19 @@ class PortLine : public DeviceLine {
     // driver's request) succeed, later ones fail with `error` and leave them
     // as they were; 0 as `error` lets every setting through again.
     virtual void failTimeoutSettingsAfter(unsigned passes, unsigned long error) = 0;
+};
+
+// Writes a test makes end early, on the COM and vendor-USB devices.
+class WriteFaults {
+  public:
+    virtual ~WriteFaults() = default;
+    // The next writes take at most these many bytes each, in order, and end
+    // with the count that went, as a write time-out does (0: a stall).
+    virtual void limitWrites(std::vector<std::size_t> takes) = 0;
+    // Every write hands the printer at most `bytes` bytes and then fails with
+    // `error`, telling those bytes written (as a cable pulled part-way); error
+    // 0: writes go to the printer whole again.
+    virtual void failWritesAfter(std::size_t bytes, unsigned long error) = 0;
 };
 
 // A port reached through its driver's own requests (LPT, vendor USB), whose

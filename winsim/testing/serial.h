@@ -46,7 +46,7 @@ class DtrPulse {
 // A COM device as its far end and a test see it. What it is sent goes into
 // the host's input queue; it is dropped while the port is closed, after an
 // unplug, and while DSR is off if the host asked for DSR sensitivity.
-class SerialLine : public PortLine {
+class SerialLine : public PortLine, public WriteFaults {
   public:
     // Modem lines as GetCommModemStatus reports them; all off at first.
     virtual void setCts(bool on) = 0;

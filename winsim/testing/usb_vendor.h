@@ -33,15 +33,8 @@ constexpr DWORD kUsbVendorResetRequest = 0x220014;
 // A vendor-USB COM device as its far end and a test see it. What it is sent
 // is for the host's reads; it is dropped while no handle is open and after an
 // unplug. Its time-outs are what SetCommTimeouts set last.
-class UsbVendorLine : public DriverPortLine {
+class UsbVendorLine : public DriverPortLine, public WriteFaults {
   public:
-    // The next writes take at most these many bytes each, in order, and end
-    // with the count that went, as a write time-out does (0: a stall).
-    virtual void limitWrites(std::vector<std::size_t> takes) = 0;
-    // Every write hands the printer at most `bytes` bytes and then fails with
-    // `error`, telling those bytes written (as a cable pulled part-way); error
-    // 0: writes go to the printer whole again.
-    virtual void failWritesAfter(std::size_t bytes, unsigned long error) = 0;
     // Status and reset requests answered.
     virtual unsigned statusRequests() const = 0;
     virtual unsigned resetRequests() const = 0;

@@ -49,9 +49,10 @@ std::optional<std::uint8_t> realTimeStatus(const Status& s, std::uint8_t n) {
                            s.has(Flag::MechanicalError) || s.autoRecoverableError();
         return fixed | bit(s.has(Flag::CoverOpen), 2) | bit(s.has(Flag::PaperEnd), 5) | bit(error, 6);
     }
-    case 3: // error status
+    case 3: // error status; bit 6 stays 0 in this family's reply, so an
+            // auto-recoverable error shows only in the off-line cause
         return fixed | bit(s.has(Flag::MechanicalError), 2) | bit(s.has(Flag::CutterError), 3) |
-               bit(s.has(Flag::UnrecoverableError), 5) | bit(s.autoRecoverableError(), 6);
+               bit(s.has(Flag::UnrecoverableError), 5);
     case 4: // paper roll sensor
         return fixed | (s.paperNearEnd() ? 0x0C : 0) | (s.has(Flag::PaperEnd) ? 0x60 : 0);
     default:
