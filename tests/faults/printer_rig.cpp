@@ -264,7 +264,7 @@ const std::vector<TransportRow> kTransports = {
     {"tcp in-band", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::InBand)); }},
     {"tcp status port", [] { return std::unique_ptr<PrinterRig>(new TcpRig(printersim::StatusMode::StatusPort)); }},
     {"parallel", [] { return std::unique_ptr<PrinterRig>(new ParallelRig()); }},
-    {"vendor usb", [] { return std::unique_ptr<PrinterRig>(new UsbVendorRig()); }},
+    {"usb vendor", [] { return std::unique_ptr<PrinterRig>(new UsbVendorRig()); }},
     {"external>serial",
      [] { return std::unique_ptr<PrinterRig>(new ExternalRig(std::unique_ptr<PrinterRig>(new SerialRig()))); }},
     {"external>tcp",

@@ -393,7 +393,7 @@ int main(int argc, char** argv) {
             // one port number, and the vendor-USB printer is found by a serial
             // number that a second rig would share.
             const std::string name = row.name;
-            if (followsVerdicts && (name == "usb printer class" || name == "vendor usb"))
+            if (followsVerdicts && (name == "usb printer class" || name == "usb vendor"))
                 continue;
             auto soak = std::make_unique<TransportSoak>();
             soak->name = row.name;
