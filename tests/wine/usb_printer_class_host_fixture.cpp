@@ -2,6 +2,7 @@
 #include "wine_library.h"
 
 #include <setupapi.h>
+#include <tlhelp32.h>
 
 #include <initguid.h>
 
@@ -86,6 +87,39 @@ std::string endedPrinterHosts() {
         ++port;
     }
     return ended;
+}
+
+HeldPrinterHost::HeldPrinterHost(int portNumber) {
+    if (runningHosts == nullptr || (portNumber != 1 && portNumber != 2))
+        return;
+    const DWORD hostId = (portNumber == 1 ? runningHosts->first_ : runningHosts->second_).process.dwProcessId;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    held_ = true;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != hostId)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (thread == nullptr || SuspendThread(thread) == static_cast<DWORD>(-1)) {
+            held_ = false;
+            if (thread != nullptr)
+                CloseHandle(thread);
+            continue;
+        }
+        threads_.push_back(thread);
+    }
+    CloseHandle(snapshot);
+    held_ = held_ && !threads_.empty();
+}
+
+HeldPrinterHost::~HeldPrinterHost() {
+    for (HANDLE thread : threads_) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
 }
 
 void PrinterHosts::SetUp() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace wine_tests {
 
@@ -26,6 +27,23 @@ class PrinterHosts : public testing::Environment {
     static void stop(Host& host);
     Host first_, second_;
     friend std::string endedPrinterHosts();
+    friend class HeldPrinterHost;
+};
+
+// While it lives, no thread of the printer host for `portNumber` runs: what a
+// client does then gets no help from the host, only from its pipe.
+class HeldPrinterHost {
+  public:
+    explicit HeldPrinterHost(int portNumber);
+    ~HeldPrinterHost();
+    HeldPrinterHost(const HeldPrinterHost&) = delete;
+    HeldPrinterHost& operator=(const HeldPrinterHost&) = delete;
+    // False when a thread of the host could not be suspended.
+    bool held() const { return held_; }
+
+  private:
+    std::vector<HANDLE> threads_;
+    bool held_ = false;
 };
 
 // Which printer hosts have ended, with their exit codes; empty while both

@@ -7,6 +7,8 @@
 
 #include <usbprint.h>
 
+#include <memory>
+
 namespace {
 
 using namespace wine_tests;
@@ -96,6 +98,33 @@ class WineUsbPrinterClassHost : public testing::Test {
     }
     std::wstring path_;
 };
+
+// The transport opens the device for every transfer, and its reads of what
+// waits open, cancel and close without a turn of the host's: a status query
+// opens the device three times (two such reads, then its request) before the
+// host has run. Each open finds the device, as a USB printer's would.
+TEST_F(WineUsbPrinterClassHost, OpensInARowFindTheDeviceBeforeTheHostRuns) {
+    std::unique_ptr<Device> asking;
+    {
+        HeldPrinterHost held(1);
+        ASSERT_TRUE(held.held()) << "the printer host's threads could not be suspended";
+        for (int open = 1; open <= 2; ++open) {
+            Device device(path_);
+            ASSERT_NE(device.handle, INVALID_HANDLE_VALUE) << "open " << open << ": error " << device.openError;
+            Request request;
+            char buffer[16];
+            ASSERT_TRUE(started(ReadFile(device.handle, buffer, sizeof buffer, nullptr, &request.overlapped)));
+            ASSERT_TRUE(CancelIo(device.handle)) << GetLastError();
+            DWORD got = 99;
+            EXPECT_FALSE(GetOverlappedResult(device.handle, &request.overlapped, &got, TRUE));
+            EXPECT_EQ(got, 0u);
+        }
+        asking.reset(new Device(path_));
+        ASSERT_NE(asking->handle, INVALID_HANDLE_VALUE) << "open 3: error " << asking->openError;
+    }
+    ASSERT_EQ(writeWhole(asking->handle, kPrinterStatusRequest), 3u);
+    EXPECT_EQ(readReply(asking->handle), kOnLineReply);
+}
 
 TEST_F(WineUsbPrinterClassHost, InterfacesCarryTheirPortNumbers) {
     const std::wstring second = usbPrinterClassDevicePath(2);

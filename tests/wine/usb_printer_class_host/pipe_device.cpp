@@ -5,10 +5,20 @@
 
 namespace usb_printer_class_host {
 
+namespace {
+
+// Clients open the device for every transfer, and a read that waits for
+// nothing opens, cancels and closes before this host has run again: a pipe
+// instance reconnects only once the host has seen its client go. So this many
+// wait for clients at all times, more than a client opens in a row without
+// needing the host (the transport's status query opens three times).
+constexpr size_t kListeningInstances = 4;
+
+} // namespace
+
 PipeDevice::PipeDevice(std::wstring pipeName, PrinterLink& printer)
     : pipeName_(std::move(pipeName)), printer_(printer) {
-    instances_.push_back(newInstance());
-    listen(*instances_.back());
+    keepListening();
 }
 
 PipeDevice::~PipeDevice() {
@@ -50,6 +60,15 @@ void PipeDevice::listen(Instance& instance) {
     instance.connect.reset();
     instance.connect.pending =
         ConnectNamedPipe(instance.pipe, &instance.connect.overlapped) || GetLastError() == ERROR_IO_PENDING;
+}
+
+void PipeDevice::keepListening() {
+    size_t listening = static_cast<size_t>(std::count_if(
+        instances_.begin(), instances_.end(), [](const std::unique_ptr<Instance>& i) { return i->connect.pending; }));
+    for (; listening < kListeningInstances; ++listening) {
+        instances_.push_back(newInstance());
+        listen(*instances_.back());
+    }
 }
 
 void PipeDevice::startRead(Instance& instance) {
@@ -175,14 +194,7 @@ bool PipeDevice::serve(const std::vector<HANDLE>& stops) {
             if (!advance(*instance))
                 return false;
         }
-        // A client can always connect, also while another one is connected:
-        // the device is opened and closed for every transfer.
-        const bool listening = std::any_of(instances_.begin(), instances_.end(),
-                                           [](const std::unique_ptr<Instance>& i) { return i->connect.pending; });
-        if (!listening) {
-            instances_.push_back(newInstance());
-            listen(*instances_.back());
-        }
+        keepListening();
         offerReply();
         if (printer_.closed())
             return false;

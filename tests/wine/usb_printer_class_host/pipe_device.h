@@ -56,6 +56,8 @@ class PipeDevice {
 
     std::unique_ptr<Instance> newInstance();
     void listen(Instance& instance);
+    // Adds instances until enough wait for clients.
+    void keepListening();
     void startRead(Instance& instance);
     void disconnect(Instance& instance);
     static Outcome finished(Instance& instance, Operation& operation, DWORD& count);
